@@ -1,0 +1,23 @@
+// Code page 437: the glyph of every character code, as Unicode, and back.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace zorabel {
+
+// The glyph the PC shows for `code`; codes 0 to 31 and 127 have glyphs too (0 shows blank,
+// given here as U+0020 so that it can be printed).
+char32_t cp437ToUnicode(std::uint8_t code);
+
+// The code whose glyph is `c`, if code page 437 has one. Control characters U+0000-U+001F
+// and U+007F map to themselves.
+std::optional<std::uint8_t> unicodeToCp437(char32_t c);
+
+void appendUtf8(std::string& out, char32_t c);
+
+// The glyph of `code` as UTF-8.
+std::string cp437ToUtf8(std::uint8_t code);
+
+}  // namespace zorabel

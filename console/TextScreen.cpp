@@ -1,0 +1,186 @@
+#include "console/TextScreen.h"
+
+#include <string>
+
+#include "console/Failure.h"
+
+namespace zorabel {
+
+namespace {
+
+constexpr std::uint8_t kBell = 7;
+constexpr std::uint8_t kTab = 9;
+constexpr std::uint8_t kLineFeed = 10;
+constexpr std::uint8_t kHome = 11;
+constexpr std::uint8_t kClear = 12;
+constexpr std::uint8_t kReturn = 13;
+constexpr std::uint8_t kRight = 28;
+constexpr std::uint8_t kLeft = 29;
+constexpr std::uint8_t kUp = 30;
+constexpr std::uint8_t kDown = 31;
+
+[[noreturn]] void refuse(std::string_view where) {
+  throw Failure(FailureCode::illegalFunctionCall, where);
+}
+
+}  // namespace
+
+TextScreen::TextScreen(std::function<void()> bell) : bell_(std::move(bell)) {}
+
+std::uint8_t TextScreen::attribute() const {
+  int attribute = (background_ & 7) * 16 + (foreground_ & 15);
+  if (foreground_ >= 16) attribute += 128;
+  return static_cast<std::uint8_t>(attribute);
+}
+
+bool TextScreen::inViewport(int row) const {
+  return row >= frame_.viewport.top && row <= frame_.viewport.bottom;
+}
+
+void TextScreen::blankRow(int row) {
+  const Cell blank{' ', attribute()};
+  frame_.cells[row - 1].fill(blank);
+}
+
+void TextScreen::clearViewport() {
+  for (int row = frame_.viewport.top; row <= frame_.viewport.bottom; ++row) blankRow(row);
+  frame_.cursor = {frame_.viewport.top, 1};
+  ++revision_;
+}
+
+void TextScreen::clearScreen() {
+  clearViewport();
+  blankRow(screenRows);
+}
+
+void TextScreen::setViewport(int top, int bottom) {
+  if (top < 1 || top > bottom || bottom > screenRows) refuse("setViewport");
+  frame_.viewport = {top, bottom};
+  frame_.cursor = {top, 1};
+  ++revision_;
+}
+
+void TextScreen::resetViewport() {
+  frame_.viewport = {1, screenRows};
+  frame_.cursor = {1, 1};
+  ++revision_;
+}
+
+void TextScreen::locate(int row, int column) {
+  if (!(inViewport(row) || row == screenRows)) refuse("locate");
+  if (column < 1 || column > screenColumns) refuse("locate");
+  frame_.cursor = {row, column};
+  ++revision_;
+}
+
+void TextScreen::setColor(int foreground, std::optional<int> background) {
+  if (foreground < 0 || foreground > 31) refuse("setColor");
+  if (background && (*background < 0 || *background > 15)) refuse("setColor");
+  foreground_ = foreground;
+  if (background) background_ = *background;
+}
+
+void TextScreen::print(std::string_view text) {
+  writeItem(text);
+  ++revision_;
+}
+
+void TextScreen::printLine(std::string_view text) {
+  writeItem(text);
+  lineEnd();
+  ++revision_;
+}
+
+void TextScreen::printNumber(std::int16_t value) {
+  // A sign position (space or minus), the digits, one trailing space.
+  const int magnitude = value < 0 ? -static_cast<int>(value) : value;
+  std::string item = value < 0 ? "-" : " ";
+  item += std::to_string(magnitude);
+  item += ' ';
+  print(item);
+}
+
+void TextScreen::writeItem(std::string_view text) {
+  // The fit rule: an item that does not fit in the rest of the row starts on the next one,
+  // unless the cursor is already at column 1.
+  const int room = screenColumns + 1 - frame_.cursor.column;
+  if (static_cast<long long>(text.size()) > room && frame_.cursor.column != 1) lineEnd();
+  for (const char c : text) writeCharacter(static_cast<std::uint8_t>(c));
+}
+
+void TextScreen::writeCharacter(std::uint8_t c) {
+  Position& cursor = frame_.cursor;
+  const Viewport& view = frame_.viewport;
+  switch (c) {
+    case kBell:
+      if (bell_) bell_();
+      return;
+    case kTab:
+      do {
+        putPrintable(' ');
+      } while ((cursor.column - 1) % 8 != 0);
+      return;
+    case kLineFeed:
+    case kReturn:
+      lineEnd();
+      return;
+    case kHome:
+      cursor = {view.top, 1};
+      return;
+    case kClear:
+      for (int row = view.top; row <= view.bottom; ++row) blankRow(row);
+      cursor = {view.top, 1};
+      return;
+    case kRight:
+      if (cursor.column + 1 <= screenColumns) {
+        ++cursor.column;
+      } else if (inViewport(cursor.row) && cursor.row < view.bottom) {
+        cursor = {cursor.row + 1, 1};
+      }
+      return;
+    case kLeft:
+      if (cursor.column - 1 >= 1) {
+        --cursor.column;
+      } else if (inViewport(cursor.row) && cursor.row > view.top) {
+        cursor = {cursor.row - 1, screenColumns};
+      }
+      return;
+    case kUp:
+      if (inViewport(cursor.row) && cursor.row > view.top) --cursor.row;
+      return;
+    case kDown:
+      if (inViewport(cursor.row) && cursor.row < view.bottom) ++cursor.row;
+      return;
+    default:
+      putPrintable(c);
+  }
+}
+
+void TextScreen::putPrintable(std::uint8_t c) {
+  // The move past the right edge is made by the next character, never by the write into
+  // column 80 itself.
+  if (frame_.cursor.column > screenColumns) lineEnd();
+  at(frame_.cursor.row, frame_.cursor.column) = Cell{c, attribute()};
+  ++frame_.cursor.column;
+}
+
+void TextScreen::lineEnd() {
+  Position& cursor = frame_.cursor;
+  cursor.column = 1;
+  if (cursor.row == screenRows) cursor.row = frame_.viewport.bottom;
+  if (cursor.row == frame_.viewport.bottom) {
+    scrollUp();
+  } else {
+    ++cursor.row;
+  }
+}
+
+void TextScreen::scrollUp() {
+  const Viewport& view = frame_.viewport;
+  for (int row = view.top; row < view.bottom; ++row) {
+    frame_.cells[row - 1] = frame_.cells[row];
+  }
+  blankRow(view.bottom);
+}
+
+}  // namespace zorabel
