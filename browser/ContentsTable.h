@@ -30,7 +30,4 @@ class ContentsTable {
 // line-number item. Raises Failure 2 (wrong form), 4 (too few items), 6 (number overflow).
 ContentsTable parseContentsItems(std::string_view itemText);
 
-// The item text compiled into the program (data/contents.txt).
-std::string_view builtInContentsItems();
-
 }  // namespace zorabel
