@@ -1,0 +1,275 @@
+#include "book/BookFile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace zorabel {
+
+// How the host's error numbers become the failures of the error trap's table:
+//
+//   open or create                        read
+//   EACCES EPERM         75 refused        EBADF (opened write-only)   75
+//   EROFS                70 write-protect  ENOMEM                       7
+//   ETXTBSY EAGAIN EBUSY 70 held by other  anything else (EIO ...)     57
+//   ENOSPC EDQUOT                          moving the position while
+//     EMFILE ENFILE      67 no room/handle   measuring fails          63
+//   ENOENT ENOTDIR                         the directory cannot be
+//     ELOOP ENAMETOOLONG 76 path not found   opened                   68
+//   ENOMEM               7                 not a regular file         75
+//   EIO                  57
+//   ENXIO ENODEV         68 no such unit
+//   ENOMEDIUM            71 not ready
+//   EMEDIUMTYPE          72 medium unknown
+//   anything else        75
+FailureCode failureForOpenError(int err) {
+  switch (err) {
+    case EACCES:
+    case EPERM:
+      return FailureCode::pathFileAccessError;
+    case EROFS:
+    case ETXTBSY:
+    case EAGAIN:
+    case EBUSY:
+      return FailureCode::permissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EMFILE:
+    case ENFILE:
+      return FailureCode::tooManyFiles;
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP:
+    case ENAMETOOLONG:
+      return FailureCode::pathNotFound;
+    case ENOMEM:
+      return FailureCode::outOfMemory;
+    case EIO:
+      return FailureCode::deviceIoError;
+    case ENXIO:
+    case ENODEV:
+      return FailureCode::deviceUnavailable;
+#ifdef ENOMEDIUM
+    case ENOMEDIUM:
+      return FailureCode::diskNotReady;
+#endif
+#ifdef EMEDIUMTYPE
+    case EMEDIUMTYPE:
+      return FailureCode::diskMediaError;
+#endif
+    default:
+      return FailureCode::pathFileAccessError;
+  }
+}
+
+FailureCode failureForReadError(int err) {
+  switch (err) {
+    case EBADF:
+      return FailureCode::pathFileAccessError;
+    case ENOMEM:
+      return FailureCode::outOfMemory;
+    default:
+      return FailureCode::deviceIoError;
+  }
+}
+
+namespace {
+
+constexpr const char* kWhereOpen = "openBookFile";
+constexpr const char* kWhereRead = "readRecord";
+
+// A file descriptor closed when it goes out of scope.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0)
+      ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+int retryOnInterrupt(auto call) {
+  int result;
+  do {
+    result = call();
+  } while (result < 0 && errno == EINTR);
+  return result;
+}
+
+Descriptor openDirectory(const std::string& directory) {
+  int fd = retryOnInterrupt(
+      [&] { return ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+#ifdef O_PATH
+  // A directory that may be searched but not listed still holds a book under its exact name.
+  if (fd < 0 && (errno == EACCES || errno == EPERM)) {
+    fd = retryOnInterrupt(
+        [&] { return ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
+  }
+#endif
+  if (fd < 0)
+    throw Failure(FailureCode::deviceUnavailable, kWhereOpen);
+  return Descriptor(fd);
+}
+
+bool isBookName(std::string_view name) {
+  return name.size() == bookFileName.size() &&
+         std::equal(name.begin(), name.end(), bookFileName.begin(), [](char a, char b) {
+           const char lower = (a >= 'A' && a <= 'Z') ? static_cast<char>(a - 'A' + 'a') : a;
+           return lower == b;
+         });
+}
+
+// The book file's name as the directory spells it: the exact lower-case name when present,
+// otherwise the first of the names that match without regard to case, in byte order.
+// When the directory cannot be listed, the exact name is tried as it stands.
+std::string findBookName(int directoryFd) {
+  const int listingFd = ::dup(directoryFd);
+  DIR* listing = listingFd >= 0 ? ::fdopendir(listingFd) : nullptr;
+  if (listing == nullptr) {
+    if (listingFd >= 0)
+      ::close(listingFd);
+    return std::string(bookFileName);
+  }
+  std::vector<std::string> matches;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (isBookName(entry->d_name))
+      matches.emplace_back(entry->d_name);
+  }
+  ::closedir(listing);
+  if (matches.empty())
+    return std::string(bookFileName);
+  if (std::find(matches.begin(), matches.end(), bookFileName) != matches.end()) {
+    return std::string(bookFileName);
+  }
+  return *std::min_element(matches.begin(), matches.end());
+}
+
+bool isRefusal(int err) {
+  return err == EACCES || err == EPERM || err == EROFS || err == ETXTBSY;
+}
+
+// Opens read-write, then write-only, then read-only while access is refused. O_NONBLOCK keeps
+// a FIFO or a device from holding the open; the caller then refuses what is not a file.
+int openExisting(int directoryFd, const std::string& name) {
+  int fd = -1;
+  for (const int access : {O_RDWR, O_WRONLY, O_RDONLY}) {
+    fd = retryOnInterrupt([&] {
+      return ::openat(directoryFd, name.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    });
+    if (fd >= 0 || !isRefusal(errno))
+      break;
+  }
+  return fd;
+}
+
+// Creates an empty book file, never through a symbolic link and never over an existing file.
+void createEmptyBook(int directoryFd) {
+  const std::string name(bookFileName);
+  const int fd = retryOnInterrupt([&] {
+    return ::openat(directoryFd, name.c_str(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+  });
+  if (fd < 0)
+    throw Failure(failureForOpenError(errno), kWhereOpen);
+  ::close(fd);
+}
+
+Descriptor openOrCreate(int directoryFd) {
+  const std::string name = findBookName(directoryFd);
+  int fd = openExisting(directoryFd, name);
+  if (fd < 0 && errno == ENOENT) {
+    createEmptyBook(directoryFd);
+    fd = openExisting(directoryFd, std::string(bookFileName));
+  }
+  if (fd < 0)
+    throw Failure(failureForOpenError(errno), kWhereOpen);
+  return Descriptor(fd);
+}
+
+void requireRegularFile(int fd) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0)
+    throw Failure(failureForOpenError(errno), kWhereOpen);
+  if (!S_ISREG(status.st_mode))
+    throw Failure(FailureCode::pathFileAccessError, kWhereOpen);
+}
+
+// The size in bytes, learned by moving to the end and back to where the position was.
+std::int64_t measure(int fd) {
+  const off_t noted = ::lseek(fd, 0, SEEK_CUR);
+  const off_t end = noted < 0 ? -1 : ::lseek(fd, 0, SEEK_END);
+  if (end < 0 || ::lseek(fd, noted, SEEK_SET) < 0) {
+    throw Failure(FailureCode::badRecordNumber, kWhereOpen);
+  }
+  return static_cast<std::int64_t>(end);
+}
+
+}  // namespace
+
+BookFile::~BookFile() {
+  close();
+}
+
+BookFile::BookFile(BookFile&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)),
+      recordCount_(other.recordCount_),
+      buffer_(other.buffer_) {}
+
+BookFile& BookFile::operator=(BookFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    descriptor_ = std::exchange(other.descriptor_, -1);
+    recordCount_ = other.recordCount_;
+    buffer_ = other.buffer_;
+  }
+  return *this;
+}
+
+void BookFile::openBookFile(const std::string& directory) {
+  close();
+  const Descriptor directoryFd = openDirectory(directory);
+  Descriptor book = openOrCreate(directoryFd.get());
+  requireRegularFile(book.get());
+  const std::int64_t size = measure(book.get());
+  recordCount_ = static_cast<float>(static_cast<double>(size) / static_cast<double>(recordSize));
+  descriptor_ = book.release();
+}
+
+void BookFile::readRecord(std::int32_t n) {
+  if (n <= 0)
+    throw Failure(FailureCode::badRecordNumber, kWhereRead);
+  const std::uint64_t offset = static_cast<std::uint64_t>(n - 1) * recordSize;
+  if (offset > std::numeric_limits<std::uint32_t>::max()) {
+    throw Failure(FailureCode::badRecordNumber, kWhereRead);
+  }
+  ssize_t got;
+  do {
+    got = ::pread(descriptor_, buffer_.data(), buffer_.size(), static_cast<off_t>(offset));
+  } while (got < 0 && errno == EINTR);
+  if (got < 0)
+    throw Failure(failureForReadError(errno), kWhereRead);
+  // A record partly or wholly beyond the end reads as NUL bytes from there on.
+  std::fill(buffer_.begin() + got, buffer_.end(), '\0');
+}
+
+void BookFile::close() {
+  if (descriptor_ >= 0)
+    ::close(std::exchange(descriptor_, -1));
+}
+
+}  // namespace zorabel
