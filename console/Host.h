@@ -72,6 +72,9 @@ class Host {
   // Cuts off the sounding tone and drops those queued behind it.
   virtual void silence() = 0;
 
+  // The console bell (character 7 written to the screen).
+  virtual void ringBell() {}
+
   virtual std::uint8_t readKeyboardFlags() = 0;
   virtual void writeKeyboardFlags(std::uint8_t flags) = 0;
 

@@ -32,7 +32,8 @@ class KeyInput {
   // As waitKey, but also returns after the given seconds (counted in clock ticks).
   void pause(std::int32_t seconds);
   // Lets time pass until `until`, storing the keys typed meanwhile (a busy wait on the PC).
-  void sleepUntil(Instant until, WaitReason why = WaitReason::busy);
+  enum class Showing { screenFirst, asIs };
+  void sleepUntil(Instant until, Showing showing = Showing::screenFirst);
 
   // The machine's own keyboard handling: a press's key goes into the buffer.
   void store(const KeyPress& press);

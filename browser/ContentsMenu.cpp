@@ -1,0 +1,66 @@
+#include "browser/ContentsMenu.h"
+
+#include "browser/ClosingNotice.h"
+#include "browser/ContentsTable.h"
+#include "browser/PageView.h"
+#include "browser/Session.h"
+
+namespace zorabel {
+
+namespace {
+
+constexpr float lastEntry = contentsEntries;
+// The window moves down from no further than this, so the last window shows 106 to 125.
+constexpr float lastMovingFirstVisible = 105;
+constexpr std::int16_t menuToneHz = 500;
+constexpr float menuToneTicks = 4;
+
+void moveUp(MenuState& menu) {
+  if (menu.selection > 1) menu.selection -= 1;
+  if (menu.selection < menu.firstVisible && menu.firstVisible > 1) {
+    menu.firstVisible -= 1;
+    menu.lastVisible -= 1;
+  }
+}
+
+void moveDown(MenuState& menu) {
+  if (menu.selection < lastEntry) menu.selection += 1;
+  if (menu.selection > menu.lastVisible && menu.firstVisible <= lastMovingFirstVisible) {
+    menu.firstVisible += 1;
+    menu.lastVisible += 1;
+  }
+}
+
+}  // namespace
+
+std::string readCommandKey(KeyInput& keys) {
+  while (!keys.pollKey().empty()) {
+  }
+  keys.waitKey();
+  std::string key = keys.pollKey();
+  for (char& c : key) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
+  }
+  return key;
+}
+
+void contentsMenu(Session& session) {
+  for (;;) {
+    const std::string key = readCommandKey(session.machine.keys());
+    if (key == keys::up) {
+      moveUp(session.menu);
+    } else if (key == keys::down) {
+      moveDown(session.menu);
+    } else if (key == keys::enter) {
+      pageView(session);
+    } else if (key == keys::escape) {
+      closingNotice(session);
+    } else {
+      session.machine.tone().tone(menuToneHz, menuToneTicks);
+      continue;
+    }
+    drawContentsWindow(session);
+  }
+}
+
+}  // namespace zorabel

@@ -1,0 +1,32 @@
+// Session: the state of one run of the browser, shared by its modules.
+#pragma once
+
+#include <string>
+
+#include "book/BookFile.h"
+#include "browser/ContentsTable.h"
+#include "browser/ErrorTrap.h"
+#include "console/Machine.h"
+
+namespace zorabel {
+
+// Whole numbers held as reals, as the menu has always kept them.
+struct MenuState {
+  float selection = 1;
+  float firstVisible = 1;
+  float lastVisible = 20;
+};
+
+struct Session {
+  Session(Machine& machine, std::string bookDirectory)
+      : machine(machine), bookDirectory(std::move(bookDirectory)) {}
+
+  Machine& machine;
+  std::string bookDirectory;
+  BookFile book;
+  ContentsTable contents;
+  MenuState menu;
+  ErrorTrap trap;
+};
+
+}  // namespace zorabel

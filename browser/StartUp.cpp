@@ -1,0 +1,54 @@
+#include "browser/StartUp.h"
+
+#include <string>
+
+#include "browser/ContentsMenu.h"
+#include "browser/ContentsTable.h"
+#include "browser/Session.h"
+
+namespace zorabel {
+
+namespace {
+
+constexpr std::string_view titleLine = "           ZORABEL";
+constexpr std::string_view creditLine = "                      browser by Pollimar";
+constexpr std::string_view keyHint = "[ESC] - EXIT";
+constexpr std::uint8_t numLock = 32;
+
+// With Num Lock off the keypad gives the cursor keys the menu and the page view answer.
+// The whole byte is cleared, as it always was: Caps Lock and Insert go off too.
+void settleNumLock(Machine& machine) {
+  if ((machine.readKeyboardFlags() & numLock) == numLock) machine.writeKeyboardFlags(0);
+}
+
+void drawFrame(TextScreen& screen) {
+  screen.locate(1, 1);
+  screen.setColor(0, 1);
+  screen.print(std::string(80, ' '));
+  screen.locate(1, 1);
+  screen.setColor(7);
+  screen.printLine(titleLine);
+  screen.setColor(4, 0);
+  screen.printLine(creditLine);
+  screen.locate(25, 1);
+  screen.print(keyHint);
+}
+
+}  // namespace
+
+void startUp(Session& session) {
+  TextScreen& screen = session.machine.screen();
+  screen.clearScreen();
+  session.trap.installErrorTrap();
+  settleNumLock(session.machine);
+  drawFrame(screen);
+  screen.setViewport(3, 24);
+  screen.setColor(7, 0);
+  session.book.openBookFile(session.bookDirectory);
+  loadContentsTable(session);
+  session.menu = MenuState{};
+  drawContentsWindow(session);
+  contentsMenu(session);
+}
+
+}  // namespace zorabel

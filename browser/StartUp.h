@@ -1,0 +1,11 @@
+// StartUp: the screen frame, the book, the contents, then the menu for the rest of the run.
+#pragma once
+
+namespace zorabel {
+
+struct Session;
+
+// Never returns: the menu takes over and the program ends from there.
+[[noreturn]] void startUp(Session& session);
+
+}  // namespace zorabel
