@@ -108,6 +108,7 @@ float ScriptHost::secondsAt(Instant t) const { return secondsOfDay(timeOfDayAt(t
 
 void ScriptHost::emitScreen(std::string_view head, ScriptEvent::Kind kind, const Frame& frame) {
   if (options_.keepHistory) history_.push_back({kind, secondsAt(now_), now_, frame, flags_, {}});
+  if (!options_.writeJson) return;
   events_ << "{" << head << ",\"time\":" << shortest(secondsAt(now_)) << ","
           << frameJson(frame, flags_) << "}\n"
           << std::flush;
@@ -164,10 +165,24 @@ void ScriptHost::startTone(const ToneRequest& tone) {
   if (options_.keepHistory) {
     history_.push_back({ScriptEvent::Kind::tone, secondsAt(tone.start), tone.start, {}, flags_, tone});
   }
+  if (!options_.writeJson) return;
   events_ << "{\"event\":\"tone\",\"time\":" << shortest(secondsAt(tone.start))
           << ",\"hz\":" << tone.hz << ",\"ticks\":" << shortest(tone.ticks)
           << ",\"seconds\":" << shortest(seconds) << "}\n"
           << std::flush;
+}
+
+void ScriptHost::present(const Frame& frame) {
+  shown_ = frame;
+  if (options_.keepHistory) {
+    history_.push_back({ScriptEvent::Kind::present, secondsAt(now_), now_, frame, flags_, {}});
+  }
+}
+
+void ScriptHost::silence() {
+  if (options_.keepHistory) {
+    history_.push_back({ScriptEvent::Kind::silence, secondsAt(now_), now_, {}, flags_, {}});
+  }
 }
 
 void ScriptHost::finish(const Frame& frame) {

@@ -15,7 +15,7 @@ namespace zorabel {
 
 // What the script host saw, kept for tests when asked for.
 struct ScriptEvent {
-  enum class Kind { keyWait, pauseWait, tone, exit, stopped };
+  enum class Kind { keyWait, pauseWait, tone, silence, present, exit, stopped };
   Kind kind;
   float time = 0;  // time of day, seconds
   Instant at{};    // the host's own clock
@@ -30,18 +30,19 @@ struct ScriptOptions {
   double gapSeconds = 0.1;
   bool interactive = true;
   bool keepHistory = false;
+  bool writeJson = true;
 };
 
 class ScriptHost : public Host {
  public:
   ScriptHost(ScriptOptions options, std::vector<ScriptStep> steps, std::ostream& events);
 
-  void present(const Frame& frame) override { shown_ = frame; }
+  void present(const Frame& frame) override;
   std::optional<KeyPress> nextKeyPress(std::optional<Instant> deadline, WaitReason why) override;
   Instant now() override { return now_; }
   TimeOfDay timeOfDay() override { return timeOfDayAt(now_); }
   void startTone(const ToneRequest& tone) override;
-  void silence() override {}
+  void silence() override;
   std::uint8_t readKeyboardFlags() override { return flags_; }
   void writeKeyboardFlags(std::uint8_t flags) override { flags_ = flags; }
   bool interactive() override { return options_.interactive; }

@@ -1,0 +1,97 @@
+#include "browser/ClosingNotice.h"
+
+#include <gtest/gtest.h>
+
+#include "console/Numbers.h"
+#include "tests/support/BrowserRun.h"
+#include "tests/support/ScreenText.h"
+
+namespace zorabel {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(ClosingNotice, CountRoundsHalvesToEvenAndPassesMidnight) {
+  struct Case {
+    double earlier, later;
+    std::int16_t count;
+  };
+  const Case cases[] = {
+      {100, 102.5, 2},    {100, 103.5, 4},       {100, 109.49, 9},
+      {100, 109.5, 10},   {100, 100.5, 0},       {100, 101.5, 2},
+      {86399.5, 0.5, 1},  {86395.0, 4.5, 10},    {86399.9921875, 0.01f, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(toInt16(secondsBetween(c.earlier, c.later)), c.count) << c.earlier << " " << c.later;
+  }
+}
+
+const ScriptEvent& firstPresentAfterNotice(const BrowserRun& run) {
+  for (const auto& event : run.events) {
+    if (event.kind == ScriptEvent::Kind::present && event.frame.viewport == Viewport{1, 25}) {
+      return event;
+    }
+  }
+  return run.last();
+}
+
+void expectNotice(const Frame& screen) {
+  struct Row {
+    int row;
+    std::uint8_t colour;
+    std::string start;
+  };
+  const Row rows[] = {
+      {1, 14, "The ZORABEL browser"}, {2, 13, ""}, {3, 13, "The materials being browsed"},
+      {4, 13, "kindness of Kestrine."},  {5, 13, ""}, {6, 12, "If this browser"},
+      {7, 12, "listed below in return for a list of other DOS programs by: "},
+      {8, 12, ""},  {9, 11, " Pollimar"}, {13, 11, ""},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(rowChars(screen, r.row).substr(0, r.start.size()), r.start) << "row " << r.row;
+    for (std::size_t column = 1; column <= r.start.size(); ++column) {
+      EXPECT_EQ(attributeAt(screen, r.row, static_cast<int>(column)), r.colour) << r.row;
+    }
+  }
+  for (int row = 10; row <= 15; ++row) {
+    if (row == 13) continue;
+    EXPECT_EQ(rowChars(screen, row)[0], ' ') << "row " << row;
+    EXPECT_TRUE(rowAttributes(screen, row, 1, 2, 11)) << "row " << row;
+  }
+  EXPECT_EQ(rowChars(screen, 15).substr(68, 12), "OCTOBER 1993");
+  for (int row = 16; row <= 23; ++row) EXPECT_EQ(rowChars(screen, row), padded(""));
+  EXPECT_EQ(rowChars(screen, 25), padded(""));
+}
+
+TEST(ClosingNotice, EscapeShowsTheNoticeCountsToTenAndEnds) {
+  TempDirectory dir;
+  const BrowserRun run = runBrowserScript(dir.path(), {"esc", "ahead:x", "q", "enter"});
+  ASSERT_EQ(run.last().kind, ScriptEvent::Kind::exit);
+  const ScriptEvent& first = firstPresentAfterNotice(run);
+  expectNotice(first.frame);
+  EXPECT_EQ(rowChars(first.frame, 24), padded("PLEASE WAIT:  0  / 10"));
+
+  const Frame& last = run.last().frame;
+  expectNotice(last);
+  EXPECT_EQ(rowChars(last, 24), padded("PLEASE WAIT:  10  / 10"));
+  EXPECT_TRUE(rowAttributes(last, 24, 1, 22, 7));
+  EXPECT_EQ(last.cursor, (Position{25, 1}));
+  const auto held = run.last().at - first.at;
+  EXPECT_GE(held, 9500ms) << "keys pressed meanwhile did not shorten it";
+  EXPECT_LT(held, 9520ms);
+}
+
+TEST(ClosingNotice, CountGoesOnAcrossMidnight) {
+  TempDirectory dir;
+  ScriptOptions options;
+  options.startTime = {23, 59, 55, 0};
+  const BrowserRun run = runBrowserScript(dir.path(), {"esc"}, options);
+  ASSERT_EQ(run.last().kind, ScriptEvent::Kind::exit);
+  const Frame& last = run.last().frame;
+  EXPECT_EQ(rowChars(last, 24), padded("PLEASE WAIT:  10  / 10"));
+  EXPECT_LT(run.last().time, 10.0f) << "ended after midnight, on the count";
+  expectNotice(last);
+}
+
+}  // namespace
+}  // namespace zorabel

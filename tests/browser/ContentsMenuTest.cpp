@@ -1,0 +1,111 @@
+#include "browser/ContentsMenu.h"
+
+#include <gtest/gtest.h>
+
+#include "browser/ContentsTable.h"
+#include "data/Contents.h"
+#include "tests/support/BrowserRun.h"
+#include "tests/support/ScreenText.h"
+
+namespace zorabel {
+namespace {
+
+std::vector<std::string> repeated(const std::string& key, int times) {
+  return std::vector<std::string>(static_cast<std::size_t>(times), key);
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+class ContentsMenuTest : public ::testing::Test {
+ protected:
+  ContentsMenuTest() { writeTestBook(dir.path(), 10301); }
+
+  // The window as the last key screen shows it: (first entry, selected entry).
+  std::pair<int, int> windowAfter(const std::vector<std::string>& keys) {
+    const BrowserRun run = runBrowserScript(dir.path(), keys);
+    const Frame screen = run.keyScreens().back();
+    int first = 0;
+    for (int n = 1; n <= contentsEntries; ++n) {
+      if (rowChars(screen, 3) == contents.entry(n).title) first = n;
+    }
+    const int row = highlightedRow(screen);
+    EXPECT_EQ(rowChars(screen, row), contents.entry(first + row - 3).title);
+    EXPECT_TRUE(run.tones().empty());
+    return {first, first + row - 3};
+  }
+
+  TempDirectory dir;
+  ContentsTable contents = parseContentsItems(builtInContentsItems());
+};
+
+TEST_F(ContentsMenuTest, UpAndDownMoveTheSelectionAndTheWindowOnlyWhenLeft) {
+  struct Case {
+    std::vector<std::string> keys;
+    std::pair<int, int> window;  // first visible, selection
+  };
+  const Case cases[] = {
+      {{"up"}, {1, 1}},
+      {repeated("down", 19), {1, 20}},
+      {repeated("down", 20), {2, 21}},
+      {repeated("down", 124), {106, 125}},
+      {repeated("down", 126), {106, 125}},
+      {repeated("down", 124) + repeated("up", 19), {106, 106}},
+      {repeated("down", 124) + repeated("up", 20), {105, 105}},
+      {{"alt+f9", "alt+f9", "alt+f1"}, {1, 2}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(windowAfter(c.keys), c.window) << c.keys.size() << " keys from " << c.keys[0];
+  }
+}
+
+TEST_F(ContentsMenuTest, UnknownKeysSoundTheMenuToneAndRedrawNothing) {
+  for (const std::string key :
+       {"left", "right", "home", "end", "pgup", "pgdn", "tab", "backspace", "q", "5", "f1",
+        "shift", "ctrl", "alt", "ctrl+c", "ctrl+break", "ctrl+f10", "alt+f2", "alt+f4", "alt+f6",
+        "alt+f8", "alt+f10", "ins", "ctrl+up"}) {
+    const BrowserRun run = runBrowserScript(dir.path(), {"down", key});
+    const auto tones = run.tones();
+    ASSERT_EQ(tones.size(), 1u) << key;
+    EXPECT_EQ(tones[0].hz, 500) << key;
+    EXPECT_EQ(tones[0].fineSteps, 132u) << key;
+    const auto screens = run.keyScreens();
+    EXPECT_EQ(screens.back().cells, screens[screens.size() - 2].cells) << key;
+    EXPECT_EQ(highlightedRow(screens.back()), 4) << key;
+  }
+}
+
+TEST_F(ContentsMenuTest, KeysTypedWhileBusyAreDiscarded) {
+  EXPECT_EQ(windowAfter({"down", "ahead:down", "ahead:down"}), (std::pair{1, 2}));
+}
+
+TEST_F(ContentsMenuTest, SecondToneWaitsForTheFirstAndKeysTypedMeanwhileAreLost) {
+  const BrowserRun run = runBrowserScript(dir.path(), {"x", "x", "down"});
+  const auto tones = run.tones();
+  ASSERT_EQ(tones.size(), 2u);
+  EXPECT_EQ(tones[1].start - tones[0].start, fineStepsDuration(132));
+  EXPECT_EQ(highlightedRow(run.keyScreens().back()), 3) << "the Down typed during the wait";
+}
+
+TEST(ReadCommandKey, UpperCasesLettersAndExtendedCodesInTheirRange) {
+  struct Case {
+    std::string token;
+    std::string key;
+  };
+  const Case cases[] = {
+      {"a", "A"},  {"z", "Z"}, {"shift+a", "A"}, {"5", "5"}, {"{", "{"},
+      {"ctrl+f10", std::string{'\0', 'G'}}, {"alt+f1", std::string{'\0', 'H'}},
+      {"alt+f10", std::string{'\0', 'Q'}},  {"f1", std::string{'\0', ';'}},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream json;
+    ScriptHost host({}, {*parseScriptToken(c.token)}, json);
+    KeyInput keys(host, {});
+    EXPECT_EQ(readCommandKey(keys), c.key) << c.token;
+  }
+}
+
+}  // namespace
+}  // namespace zorabel

@@ -1,0 +1,46 @@
+// Runs the whole program on the script host in a directory of its own, for golden traces.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/script/ScriptHost.h"
+
+namespace zorabel {
+
+// A fresh directory, removed again at the end of the test.
+class TempDirectory {
+ public:
+  TempDirectory();
+  ~TempDirectory();
+  TempDirectory(const TempDirectory&) = delete;
+  TempDirectory& operator=(const TempDirectory&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// What record n of a test book holds: "R" and n in five digits, then dots.
+std::string testRecord(int n);
+// Writes a book of `records` test records (and `extraBytes` of a further short record).
+void writeTestBook(const std::filesystem::path& directory, int records, int extraBytes = 0);
+
+struct BrowserRun {
+  std::vector<ScriptEvent> events;
+
+  // The screens at which the program waited for a key, in order.
+  std::vector<Frame> keyScreens() const;
+  std::vector<ToneRequest> tones() const;
+  const ScriptEvent& last() const { return events.back(); }
+  bool stopped() const { return last().kind == ScriptEvent::Kind::stopped; }
+};
+
+BrowserRun runBrowserScript(const std::filesystem::path& directory,
+                            const std::vector<std::string>& tokens, ScriptOptions options = {});
+
+// The row (3 to 22) drawn highlighted, or 0.
+int highlightedRow(const Frame& frame);
+
+}  // namespace zorabel
