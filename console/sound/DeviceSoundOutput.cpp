@@ -1,0 +1,245 @@
+#include "console/sound/DeviceSoundOutput.h"
+
+#include <SDL.h>
+#include <dlfcn.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <optional>
+#include <span>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "console/sound/BellSoundOutput.h"
+#include "console/sound/ToneGenerator.h"
+
+namespace zorabel {
+
+namespace {
+
+// A tone is placed one buffer plus this margin after it was asked for, so the tone that
+// follows it (asked for up to a fine step before the first ends) is always in time for
+// the buffer that holds the seam.
+constexpr std::chrono::milliseconds schedulingMargin{2};
+// How long closing waits for a cut tone to fade out.
+constexpr std::chrono::milliseconds fadeWaitLimit{200};
+
+// The terminal is the program's screen: nothing of the sound system may write to it.
+void SDLCALL dropLogMessage(void*, int, SDL_LogPriority, const char*) {}
+void dropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA reports a machine without a sound card on stderr, in the middle of the screen. SDL
+// loads ALSA itself, so its error handler is reached the same way, when ALSA is there.
+void* quietenAlsa() {
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (alsa == nullptr)
+    return nullptr;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  if (void* set = dlsym(alsa, "snd_lib_error_set_handler")) {
+    reinterpret_cast<SetHandler>(set)(dropAlsaMessage);
+  }
+  return alsa;
+}
+
+std::int64_t ticksOf(AudioClock::time_point t) {
+  return t.time_since_epoch().count();
+}
+AudioClock::time_point pointOf(std::int64_t ticks) {
+  return AudioClock::time_point(AudioClock::duration(ticks));
+}
+
+}  // namespace
+
+struct DeviceSoundOutput::Device {
+  explicit Device(std::function<void()> bell) : ringBell(std::move(bell)) {}
+
+  void open();
+  void fill(std::span<std::int16_t> out);
+  SamplePosition positionOf(AudioClock::time_point t, AudioClock::time_point bufferStart) const;
+  void settle(State settled);
+  void waitForFadeOut();
+
+  std::function<void()> ringBell;
+  ToneHandover handover;
+
+  mutable std::mutex stateMutex;
+  mutable std::condition_variable stateChanged;
+  State state = State::opening;
+  std::size_t owedBells = 0;  // tones asked for before the device failed to open
+
+  // Set by the opening thread before the callback starts; then the callback's alone.
+  SDL_AudioDeviceID id = 0;
+  std::optional<ToneGenerator> generator;
+  AudioClock::duration lag{};
+  std::vector<ToneHandover::Entry> taken;
+
+  std::atomic<bool> idle{true};
+  std::atomic<std::uint64_t> callbacks{0};
+  std::atomic<std::uint64_t> tonesStarted{0};
+  std::atomic<std::int64_t> lastToneWritten{0};
+  std::atomic<std::int64_t> lastToneDue{0};
+
+  void* alsa = nullptr;  // held while SDL may use it, so its quiet handler stays
+  std::thread opener;
+};
+
+namespace {
+
+void SDLCALL fillCallback(void* userdata, Uint8* stream, int length) {
+  auto* device = static_cast<DeviceSoundOutput::Device*>(userdata);
+  auto* samples = reinterpret_cast<std::int16_t*>(stream);
+  device->fill({samples, static_cast<std::size_t>(length) / sizeof(std::int16_t)});
+}
+
+}  // namespace
+
+void DeviceSoundOutput::Device::open() {
+  // The terminal host owns the signals; the application name labels the stream.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "zorabel");
+  SDL_LogSetOutputFunction(dropLogMessage, nullptr);
+  alsa = quietenAlsa();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    settle(State::failed);
+    return;
+  }
+  SDL_AudioSpec wanted{};
+  wanted.freq = deviceSampleRate;
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = 1;
+  wanted.samples = deviceBufferSamples;
+  wanted.callback = fillCallback;
+  wanted.userdata = this;
+  SDL_AudioSpec obtained{};
+  id = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained,
+                           SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+  if (id == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    settle(State::failed);
+    return;
+  }
+  generator.emplace(obtained.freq);
+  const auto buffer = std::chrono::duration<double>(double(obtained.samples) / obtained.freq);
+  lag = std::chrono::duration_cast<AudioClock::duration>(buffer) + schedulingMargin;
+  settle(State::open);
+  SDL_PauseAudioDevice(id, 0);
+}
+
+void DeviceSoundOutput::Device::settle(State settled) {
+  {
+    const std::lock_guard lock(stateMutex);
+    state = settled;
+    if (settled == State::failed) {
+      std::vector<ToneHandover::Entry> waiting;
+      handover.takeInto(waiting);
+      for (const auto& entry : waiting) {
+        if (entry.kind == ToneHandover::Entry::Kind::tone && ringsBell(entry.tone))
+          ++owedBells;
+      }
+    }
+  }
+  stateChanged.notify_all();
+}
+
+// The buffer's first sample stands for the instant the callback began.
+SamplePosition DeviceSoundOutput::Device::positionOf(AudioClock::time_point t,
+                                                     AudioClock::time_point bufferStart) const {
+  const std::chrono::duration<double> ahead = t - bufferStart;
+  return generator->position() + std::llround(ahead.count() * generator->sampleRate());
+}
+
+void DeviceSoundOutput::Device::fill(std::span<std::int16_t> out) {
+  const auto now = AudioClock::now();
+  handover.takeInto(taken);
+  for (const ToneHandover::Entry& entry : taken) {
+    const SamplePosition due = positionOf(entry.asked + lag, now);
+    if (entry.kind == ToneHandover::Entry::Kind::tone) {
+      generator->play(entry.tone, due);
+    } else {
+      generator->silence(due);
+    }
+  }
+  const ToneGenerator::Rendered rendered = generator->render(out);
+  if (rendered.firstToneStart) {
+    const auto offset =
+        std::chrono::duration<double>(double(*rendered.firstToneStart) / generator->sampleRate());
+    lastToneWritten = ticksOf(now);
+    lastToneDue = ticksOf(now + std::chrono::duration_cast<AudioClock::duration>(offset));
+    ++tonesStarted;
+  }
+  idle = !generator->busy();
+  ++callbacks;
+}
+
+void DeviceSoundOutput::Device::waitForFadeOut() {
+  const auto deadline = AudioClock::now() + fadeWaitLimit;
+  auto waitFor = [deadline](auto done) {
+    while (!done() && AudioClock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  };
+  waitFor([this] { return handover.empty(); });
+  // A callback that began after the cut was taken has placed it; wait until it has sounded.
+  const std::uint64_t seen = callbacks;
+  waitFor([this, seen] { return callbacks >= seen + 2 && idle; });
+}
+
+DeviceSoundOutput::DeviceSoundOutput(std::function<void()> ringBell)
+    : device_(std::make_unique<Device>(std::move(ringBell))) {
+  device_->opener = std::thread([device = device_.get()] { device->open(); });
+}
+
+DeviceSoundOutput::~DeviceSoundOutput() {
+  silence();
+  device_->opener.join();
+  if (state() != State::open)
+    return;
+  device_->waitForFadeOut();
+  SDL_CloseAudioDevice(device_->id);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void DeviceSoundOutput::play(const ToneRequest& tone) {
+  std::size_t bells = 0;
+  {
+    const std::lock_guard lock(device_->stateMutex);
+    if (device_->state != State::failed) {
+      device_->handover.push(tone, AudioClock::now());
+      return;
+    }
+    bells = std::exchange(device_->owedBells, 0) + (ringsBell(tone) ? 1 : 0);
+  }
+  // Rung on the program's own thread, which owns the terminal.
+  if (device_->ringBell) {
+    for (std::size_t i = 0; i < bells; ++i)
+      device_->ringBell();
+  }
+}
+
+void DeviceSoundOutput::silence() {
+  const std::lock_guard lock(device_->stateMutex);
+  if (device_->state == State::failed) {
+    device_->owedBells = 0;
+  } else {
+    device_->handover.silence(AudioClock::now());
+  }
+}
+
+DeviceSoundOutput::State DeviceSoundOutput::state() const {
+  const std::lock_guard lock(device_->stateMutex);
+  return device_->state;
+}
+
+DeviceSoundOutput::State DeviceSoundOutput::waitUntilSettled() const {
+  std::unique_lock lock(device_->stateMutex);
+  device_->stateChanged.wait(lock, [this] { return device_->state != State::opening; });
+  return device_->state;
+}
+
+DeviceSoundOutput::ToneStart DeviceSoundOutput::lastToneStart() const {
+  return {device_->tonesStarted, pointOf(device_->lastToneWritten), pointOf(device_->lastToneDue)};
+}
+
+}  // namespace zorabel

@@ -1,0 +1,19 @@
+#include "console/sound/SoundChoice.h"
+
+#include "console/sound/BellSoundOutput.h"
+#include "console/sound/DeviceSoundOutput.h"
+#include "console/sound/SoundRoute.h"
+
+namespace zorabel {
+
+std::unique_ptr<SoundOutput> chooseSoundOutput(std::function<void()> ringBell) {
+  switch (chooseSoundRoute(readSoundEnvironment())) {
+    case SoundRoute::device:
+      return std::make_unique<DeviceSoundOutput>(std::move(ringBell));
+    case SoundRoute::bell:
+      break;
+  }
+  return std::make_unique<BellSoundOutput>(std::move(ringBell));
+}
+
+}  // namespace zorabel
