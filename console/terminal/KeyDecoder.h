@@ -1,0 +1,63 @@
+// KeyDecoder: the bytes a terminal sends, turned into PC key presses, one byte at a time.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "console/Host.h"
+
+namespace zorabel {
+
+// The few key sequences on which terminal families disagree (F-keys beyond F12 mostly).
+enum class KeyDialect { xterm, rxvt, linuxConsole };
+
+// Bytes above 127 that are not escape sequences: UTF-8, or one byte per character.
+enum class InputEncoding { utf8, latin1 };
+
+// An answer to one of the questions the host asks the terminal at start.
+struct TerminalReply {
+  enum class Kind {
+    keyboardProtocolFlags,  // the terminal speaks the kitty keyboard protocol
+    deviceAttributes,       // the primary device attributes: every earlier answer is in
+    synchronizedOutput,     // mode 2026 is known (value 1 or 2: set or reset)
+  };
+  Kind kind;
+  int value = 0;
+  friend bool operator==(const TerminalReply&, const TerminalReply&) = default;
+};
+
+using DecodedInput = std::variant<KeyPress, TerminalReply>;
+
+class KeyDecoder {
+ public:
+  explicit KeyDecoder(KeyDialect dialect = KeyDialect::xterm,
+                      InputEncoding encoding = InputEncoding::utf8);
+
+  // Decodes what can be decoded; an unfinished sequence waits for more bytes.
+  std::vector<DecodedInput> feed(std::span<const std::uint8_t> bytes);
+  std::vector<DecodedInput> feed(const std::string& bytes);
+
+  // True when bytes wait that could still be the start of a longer sequence: the caller
+  // calls expire() once no further byte has come for the escape timeout.
+  bool pending() const { return !held_.empty(); }
+  // Reads what is held as it stands: a lone Escape is the Escape key, Escape with one more
+  // byte is Alt with that key, anything longer is dropped.
+  std::vector<DecodedInput> expire();
+
+ private:
+  void decodeHeld(std::vector<DecodedInput>& out);
+  // How many bytes at the start of `text` form one complete unit (0: not complete yet);
+  // appends its meaning to `out`.
+  std::size_t decodeOne(std::string_view text, std::vector<DecodedInput>& out,
+                        bool atTimeout) const;
+
+  KeyDialect dialect_;
+  InputEncoding encoding_;
+  std::string held_;
+};
+
+}  // namespace zorabel
