@@ -1,0 +1,143 @@
+// PtySession: one run of a program in a pseudo-terminal of 80 by 25, for end-to-end checks.
+#pragma once
+
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <poll.h>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace zorabel::testing {
+
+// A variable to set (a value) or to remove (none) in the program's environment.
+using EnvironmentChange = std::pair<std::string, std::optional<std::string>>;
+
+class PtySession {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  PtySession(const std::filesystem::path& program, const std::filesystem::path& directory,
+             const std::vector<EnvironmentChange>& changes) {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    started_ = Clock::now();
+    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ == 0)
+      runChild(program, directory, changes);
+  }
+
+  ~PtySession() {
+    if (pid_ > 0 && !status_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0)
+      close(master_);
+  }
+
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  Clock::time_point startedAt() const { return started_; }
+  Clock::time_point lastOutputAt() const { return lastOutput_; }
+  const std::string& output() const { return output_; }
+
+  void send(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t written = write(master_, bytes.data(), bytes.size());
+      if (written <= 0)
+        return;
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+  }
+
+  // Reads until no output has come for `quiet`, or `limit` has passed; false at the limit.
+  bool readUntilQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+      if (!readFor(quiet) && !output_.empty())
+        return true;
+    }
+    return false;
+  }
+
+  // Reads for `span`, keeping the program's output flowing.
+  void readDuring(std::chrono::milliseconds span) {
+    const auto deadline = Clock::now() + span;
+    while (Clock::now() < deadline) {
+      readFor(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
+    }
+  }
+
+  // Waits for the program to end by itself, reading its output; its wait status or none.
+  std::optional<int> waitForExit(std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (!status_ && Clock::now() < deadline) {
+      readFor(std::chrono::milliseconds(20));
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_)
+        status_ = status;
+    }
+    return status_;
+  }
+
+  std::optional<int> terminate(std::chrono::milliseconds limit) {
+    kill(pid_, SIGTERM);
+    return waitForExit(limit);
+  }
+
+ private:
+  [[noreturn]] static void runChild(const std::filesystem::path& program,
+                                    const std::filesystem::path& directory,
+                                    const std::vector<EnvironmentChange>& changes) {
+    for (const auto& [name, value] : changes) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
+    if (chdir(directory.c_str()) == 0) {
+      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    }
+    _exit(127);
+  }
+
+  // One wait for output of at most `span`; false when none came.
+  bool readFor(std::chrono::milliseconds span) {
+    pollfd watched{master_, POLLIN, 0};
+    if (poll(&watched, 1, static_cast<int>(span.count())) <= 0)
+      return false;
+    char buffer[4096];
+    const ssize_t got = read(master_, buffer, sizeof buffer);
+    if (got <= 0) {
+      // The program has gone; wait out the span so callers do not spin.
+      usleep(static_cast<useconds_t>(span.count()) * 1000);
+      return false;
+    }
+    output_.append(buffer, static_cast<std::size_t>(got));
+    lastOutput_ = Clock::now();
+    return true;
+  }
+
+  int master_ = -1;
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+  Clock::time_point started_;
+  Clock::time_point lastOutput_;
+  std::string output_;
+};
+
+}  // namespace zorabel::testing
