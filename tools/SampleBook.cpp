@@ -1,0 +1,309 @@
+#include "tools/SampleBook.h"
+
+#include <array>
+#include <stdexcept>
+#include <string_view>
+
+#include "book/BookFile.h"
+#include "book/BookText.h"
+#include "console/Cp437.h"
+
+namespace zorabel {
+
+namespace {
+
+constexpr std::size_t kProseWidth = 72;
+constexpr std::size_t kNoteWidth = 56;  // text inside a note's box
+constexpr std::string_view kNoteIndent = "        ";
+
+// Splitmix64: the same numbers on every machine, unlike the standard distributions.
+class Dice {
+ public:
+  explicit Dice(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t next() {
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
+  template <std::size_t N>
+  std::string_view pick(const std::array<std::string_view, N>& words) {
+    return words[below(N)];
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
+// Screen columns of a UTF-8 text: one for every character.
+std::size_t columns(std::string_view text) {
+  std::size_t count = 0;
+  for (const char c : text)
+    count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return count;
+}
+
+std::string padded(std::string_view text, std::size_t width) {
+  std::string line(text);
+  while (columns(line) < width)
+    line += ' ';
+  return line;
+}
+
+std::string centred(std::string_view text, std::size_t width) {
+  const std::size_t used = columns(text);
+  const std::size_t left = used < width ? (width - used) / 2 : 0;
+  return padded(std::string(left, ' ') + std::string(text), width);
+}
+
+std::vector<std::string> wrapWords(std::string_view text, std::size_t width) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find(' ', pos);
+    if (end == std::string_view::npos)
+      end = text.size();
+    const std::string_view word = text.substr(pos, end - pos);
+    if (!line.empty() && columns(line) + 1 + columns(word) > width) {
+      lines.push_back(line);
+      line.clear();
+    }
+    if (!line.empty())
+      line += ' ';
+    line += word;
+    pos = end + 1;
+  }
+  if (!line.empty())
+    lines.push_back(line);
+  return lines;
+}
+
+std::string capitalised(std::string text) {
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+    text[0] = static_cast<char>(text[0] - 32);
+  return text;
+}
+
+constexpr std::array<std::string_view, 16> kNames = {
+    "Zoë",    "Herr Müller", "Señora Núñez", "François", "Björn", "Éloïse", "Inés",   "Raúl",
+    "Amélie", "Jürgen",      "Noël",         "Chloé",    "Ramón", "Renée",  "Günter", "Frédéric"};
+constexpr std::array<std::string_view, 24> kNouns = {
+    "lantern", "harbour", "orchard", "ledger", "bridge", "meadow", "workshop",  "compass",
+    "river",   "window",  "letter",  "garden", "clock",  "market", "staircase", "kettle",
+    "library", "road",    "tower",   "signal", "façade", "café",   "piano",     "notebook"};
+constexpr std::array<std::string_view, 16> kAdjectives = {
+    "quiet", "narrow", "patient", "golden", "careful", "distant", "small", "bright",
+    "old",   "steady", "curious", "gentle", "plain",   "wide",    "naïve", "crowded"};
+constexpr std::array<std::string_view, 14> kDeeds = {
+    "carried", "opened", "followed", "measured", "mended", "counted", "painted",
+    "watched", "found",  "kept",     "crossed",  "copied", "folded",  "described"};
+constexpr std::array<std::string_view, 10> kIdle = {
+    "waited a while", "listened closely", "walked on", "smiled at nobody", "paused to listen",
+    "hummed a tune",  "sat down",         "looked up", "said nothing",     "laughed softly"};
+constexpr std::array<std::string_view, 10> kPlaces = {
+    "by the harbour",      "in the café",       "under the old bridge", "at the market",
+    "along the river",     "beside the façade", "in the library",       "on the staircase",
+    "behind the workshop", "across the meadow"};
+constexpr std::array<std::string_view, 8> kTimes = {
+    "In the morning",   "Later that week", "Before the rain",         "At dusk",
+    "On the third day", "Long after noon", "Once the bells had rung", "By the end of winter"};
+constexpr std::array<std::string_view, 10> kSayings = {
+    "Turn the page slowly",       "Every line has its place",     "Count the records twice",
+    "The café opens at nine",     "Leave the lantern lit",        "Nothing here is lost",
+    "Read it again from the top", "The river keeps its own time", "A short road is still a road",
+    "Write it down before dark"};
+constexpr std::array<std::string_view, 8> kTreats = {
+    "a crème brûlée", "a plate of jalapeños", "a smörgåsbord", "a slice of gâteau",
+    "a cup of cocoa", "a bowl of soup",       "a piña colada", "a warm crêpe"};
+constexpr std::array<std::string_view, 6> kOrdinals = {"first",  "second", "third",
+                                                       "fourth", "last",   "seventh"};
+
+std::string withArticle(const std::string& word) {
+  const bool vowel = std::string_view("aeiou").find(word.front()) != std::string_view::npos;
+  return (vowel ? "an " : "a ") + word;
+}
+
+std::string sentence(Dice& dice) {
+  const std::string name(dice.pick(kNames));
+  std::string other(dice.pick(kNames));
+  while (other == name)
+    other = dice.pick(kNames);
+  const std::string noun(dice.pick(kNouns));
+  const std::string adjective(dice.pick(kAdjectives));
+  switch (dice.below(8)) {
+    case 0:
+      return std::string(dice.pick(kTimes)) + ", " + name + " " + std::string(dice.pick(kDeeds)) +
+             " the " + adjective + " " + noun + " " + std::string(dice.pick(kPlaces)) + ".";
+    case 1:
+      return "The " + noun + " was " + adjective + ", and " + name + " " +
+             std::string(dice.pick(kIdle)) + ".";
+    case 2:
+      return name + " " + std::string(dice.pick(kDeeds)) + " the " + noun + " and gave it to " +
+             other + ".";
+    case 3:
+      return "Nobody " + std::string(dice.pick(kDeeds)) + " the " + noun + " " +
+             std::string(dice.pick(kPlaces)) + ", though " + name + " " +
+             std::string(dice.pick(kIdle)) + ".";
+    case 4:
+      return "\"" + std::string(dice.pick(kSayings)) + ",\" said " + name + ".";
+    case 5:
+      return "It was the " + std::string(dice.pick(kOrdinals)) + " " + noun + " of the season, " +
+             adjective + " and " + std::string(dice.pick(kAdjectives)) + ".";
+    case 6:
+      return name + " ordered " + std::string(dice.pick(kTreats)) + " " +
+             std::string(dice.pick(kPlaces)) + " and " + std::string(dice.pick(kIdle)) + ".";
+    default:
+      return capitalised(std::string(dice.pick(kPlaces))) + " stood " + withArticle(adjective) +
+             " " + noun + " that " + other + " had " + std::string(dice.pick(kDeeds)) +
+             " years before.";
+  }
+}
+
+// A paragraph of whole sentences in at most `room` lines; empty when not even one fits.
+std::vector<std::string> paragraph(Dice& dice, std::size_t room) {
+  std::string text;
+  std::vector<std::string> lines;
+  const std::size_t wanted = 2 + dice.below(5);
+  for (std::size_t tries = 0; tries < wanted + 3 && lines.size() < room; ++tries) {
+    const std::string longer = text.empty() ? sentence(dice) : text + " " + sentence(dice);
+    std::vector<std::string> wrapped = wrapWords(longer, kProseWidth);
+    if (wrapped.size() > room)
+      continue;
+    text = longer;
+    lines = std::move(wrapped);
+    if (tries + 1 >= wanted)
+      break;
+  }
+  return lines;
+}
+
+// A boxed note: box-drawing glyphs round a sentence or two.
+std::vector<std::string> note(Dice& dice, std::size_t room) {
+  std::vector<std::string> inner = wrapWords("Note: " + sentence(dice), kNoteWidth);
+  if (inner.size() + 2 > room)
+    return {};
+  const std::string rule = [] {
+    std::string r;
+    for (std::size_t i = 0; i < kNoteWidth + 2; ++i)
+      r += "─";
+    return r;
+  }();
+  std::vector<std::string> lines;
+  lines.push_back(std::string(kNoteIndent) + "┌" + rule + "┐");
+  for (const auto& text : inner) {
+    lines.push_back(std::string(kNoteIndent) + "│ " + padded(text, kNoteWidth) + " │");
+  }
+  lines.push_back(std::string(kNoteIndent) + "└" + rule + "┘");
+  return lines;
+}
+
+// The lines after a title up to the next one: a blank line, paragraphs and now and then a
+// note, each followed by a blank line.
+std::vector<std::string> sectionBody(std::size_t length, std::uint64_t seed) {
+  Dice dice(seed);
+  std::vector<std::string> body;
+  if (length > 0)
+    body.push_back("");
+  while (body.size() + 2 < length) {
+    const std::size_t room = length - body.size() - 1;  // keep the last line blank
+    std::vector<std::string> block = dice.below(6) == 0 ? note(dice, room) : paragraph(dice, room);
+    if (block.empty())
+      block = paragraph(dice, room);
+    if (block.empty())
+      break;
+    body.insert(body.end(), block.begin(), block.end());
+    body.push_back("");
+  }
+  body.resize(length);
+  return body;
+}
+
+std::vector<std::string> titlePage() {
+  constexpr std::size_t inner = 54;
+  std::string top = "╔", middle = "╟", bottom = "╚";
+  for (std::size_t i = 0; i < inner; ++i) {
+    top += "═";
+    middle += "─";
+    bottom += "═";
+  }
+  top += "╗", middle += "╢", bottom += "╝";
+  const std::string indent(13, ' ');
+  const auto row = [&](std::string_view text) { return indent + "║" + centred(text, inner) + "║"; };
+  return {"",
+          "",
+          indent + top,
+          row(""),
+          row("ZORABEL"),
+          row(""),
+          row("browser by Pollimar"),
+          row(""),
+          indent + middle,
+          row("A sample book, written by a machine for the"),
+          row("reader: every section's title on its own line,"),
+          row("and quiet prose in between."),
+          row(""),
+          row("░▒▓█  café · señor · über · Åsa  █▓▒░"),
+          row(""),
+          indent + bottom};
+}
+
+std::string titleText(const std::string& title) {
+  std::string text;
+  for (const char c : title)
+    appendUtf8(text, cp437ToUnicode(static_cast<std::uint8_t>(c)));
+  while (!text.empty() && text.back() == ' ')
+    text.pop_back();
+  return text;
+}
+
+void checkSections(const std::vector<SampleSection>& sections) {
+  std::int32_t previous = firstPageRecord - 1;
+  for (const SampleSection& section : sections) {
+    if (section.startLine <= previous || section.startLine > lastPageRecord) {
+      throw std::invalid_argument("start line " + std::to_string(section.startLine) +
+                                  " does not rise from 213 to 10301");
+    }
+    if (columns(titleText(section.title)) > recordSize) {
+      throw std::invalid_argument("title at line " + std::to_string(section.startLine) +
+                                  " is longer than a record");
+    }
+    previous = section.startLine;
+  }
+}
+
+}  // namespace
+
+std::string sampleBookText(const std::vector<SampleSection>& sections) {
+  checkSections(sections);
+  std::vector<std::string> lines(lastPageRecord + 1);  // lines[n] is record n
+  const std::vector<std::string> title = titlePage();
+  std::copy(title.begin(), title.end(), lines.begin() + 1);
+  lines[firstPageRecord] = centred("─────────────  ZORABEL: the sample book  ─────────────", 80);
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    const std::int32_t start = sections[i].startLine;
+    const std::int32_t end =
+        i + 1 < sections.size() ? sections[i + 1].startLine : lastPageRecord + 1;
+    lines[static_cast<std::size_t>(start)] = titleText(sections[i].title);
+    const auto body =
+        sectionBody(static_cast<std::size_t>(end - start - 1), static_cast<std::uint64_t>(start));
+    std::copy(body.begin(), body.end(), lines.begin() + start + 1);
+  }
+  std::string text;
+  for (std::size_t n = 1; n < lines.size(); ++n)
+    text += lines[n] + "\n";
+  return text;
+}
+
+std::string sampleBookRecords(const std::vector<SampleSection>& sections) {
+  const PackResult packed =
+      packText(sampleBookText(sections), {TextEncoding::utf8, LongLines::wrap, lastPageRecord});
+  if (!packed.changes.empty()) {
+    throw std::logic_error("the sample text does not pack as written: " +
+                           describeChange(packed.changes.front()));
+  }
+  return packed.records;
+}
+
+}  // namespace zorabel
