@@ -120,44 +120,56 @@ constexpr std::array<std::string_view, 8> kTreats = {
 constexpr std::array<std::string_view, 6> kOrdinals = {"first",  "second", "third",
                                                        "fourth", "last",   "seventh"};
 
+// A place whose words do not repeat `noun` ("the library in the library").
+std::string placeAvoiding(Dice& dice, const std::string& noun) {
+  std::string place(dice.pick(kPlaces));
+  while (place.find(noun) != std::string::npos)
+    place = dice.pick(kPlaces);
+  return place;
+}
+
 std::string withArticle(const std::string& word) {
   const bool vowel = std::string_view("aeiou").find(word.front()) != std::string_view::npos;
   return (vowel ? "an " : "a ") + word;
 }
 
 std::string sentence(Dice& dice) {
+  // Every word is drawn before the sentence is put together, in this order, so that the text
+  // does not hang on the order in which a compiler evaluates operands.
   const std::string name(dice.pick(kNames));
   std::string other(dice.pick(kNames));
   while (other == name)
     other = dice.pick(kNames);
   const std::string noun(dice.pick(kNouns));
   const std::string adjective(dice.pick(kAdjectives));
+  const std::string second(dice.pick(kAdjectives));
+  const std::string deed(dice.pick(kDeeds));
+  const std::string idle(dice.pick(kIdle));
+  const std::string place = placeAvoiding(dice, noun);
+  const std::string time(dice.pick(kTimes));
+  const std::string saying(dice.pick(kSayings));
+  const std::string treat(dice.pick(kTreats));
+  const std::string ordinal(dice.pick(kOrdinals));
   switch (dice.below(8)) {
     case 0:
-      return std::string(dice.pick(kTimes)) + ", " + name + " " + std::string(dice.pick(kDeeds)) +
-             " the " + adjective + " " + noun + " " + std::string(dice.pick(kPlaces)) + ".";
+      return time + ", " + name + " " + deed + " the " + adjective + " " + noun + " " + place + ".";
     case 1:
-      return "The " + noun + " was " + adjective + ", and " + name + " " +
-             std::string(dice.pick(kIdle)) + ".";
+      return "The " + noun + " was " + adjective + ", and " + name + " " + idle + ".";
     case 2:
-      return name + " " + std::string(dice.pick(kDeeds)) + " the " + noun + " and gave it to " +
-             other + ".";
+      return name + " " + deed + " the " + noun + " and gave it to " + other + ".";
     case 3:
-      return "Nobody " + std::string(dice.pick(kDeeds)) + " the " + noun + " " +
-             std::string(dice.pick(kPlaces)) + ", though " + name + " " +
-             std::string(dice.pick(kIdle)) + ".";
+      return "Nobody " + deed + " the " + noun + " " + place + ", though " + name + " " + idle +
+             ".";
     case 4:
-      return "\"" + std::string(dice.pick(kSayings)) + ",\" said " + name + ".";
+      return "\"" + saying + ",\" said " + name + ".";
     case 5:
-      return "It was the " + std::string(dice.pick(kOrdinals)) + " " + noun + " of the season, " +
-             adjective + " and " + std::string(dice.pick(kAdjectives)) + ".";
+      return "It was the " + ordinal + " " + noun + " of the season, " + adjective + " and " +
+             (second == adjective ? std::string("still") : second) + ".";
     case 6:
-      return name + " ordered " + std::string(dice.pick(kTreats)) + " " +
-             std::string(dice.pick(kPlaces)) + " and " + std::string(dice.pick(kIdle)) + ".";
+      return name + " ordered " + treat + " " + place + " and " + idle + ".";
     default:
-      return capitalised(std::string(dice.pick(kPlaces))) + " stood " + withArticle(adjective) +
-             " " + noun + " that " + other + " had " + std::string(dice.pick(kDeeds)) +
-             " years before.";
+      return capitalised(place) + " stood " + withArticle(adjective) + " " + noun + " that " +
+             other + " had " + deed + " years before.";
   }
 }
 
