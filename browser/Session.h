@@ -18,8 +18,8 @@ struct MenuState {
 };
 
 struct Session {
-  Session(Machine& machine, std::string bookDirectory)
-      : machine(machine), bookDirectory(std::move(bookDirectory)) {}
+  Session(Machine& onMachine, std::string directory)
+      : machine(onMachine), bookDirectory(std::move(directory)) {}
 
   Machine& machine;
   std::string bookDirectory;
