@@ -1,0 +1,643 @@
+#include "console/terminal/ScreenWriter.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "console/Cp437.h"
+
+namespace zorabel {
+
+namespace {
+
+constexpr char csi[] = "\x1b[";
+// PC colour numbers 0-7 in the order of the terminal's colour numbers.
+constexpr std::array<int, 8> terminalColourOf = {0, 4, 2, 6, 1, 5, 3, 7};
+// The CGA palette, for terminals that take exact colours.
+constexpr std::array<std::uint32_t, 16> cgaColours = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+bool isBlank(std::uint8_t character) {
+  return character == 0 || character == ' ' || character == 255;
+}
+
+// How a cell's attribute shows on this terminal.
+Pen lookOf(Cell cell, ColourMode mode) {
+  const auto foreground = static_cast<std::uint8_t>(cell.attribute & 15);
+  const auto background = static_cast<std::uint8_t>((cell.attribute >> 4) & 7);
+  const bool blink = (cell.attribute & 128) != 0;
+  switch (mode) {
+    case ColourMode::none:
+      return {0, 0, (foreground & 8) != 0, blink, background != 0};
+    case ColourMode::eight:
+      return {static_cast<std::uint8_t>(foreground & 7), background, (foreground & 8) != 0, blink,
+              false};
+    default:
+      return {foreground, background, false, blink, false};
+  }
+}
+
+// What a cell shows, as one number: equal numbers look the same. A blank shows only its
+// background.
+std::uint32_t visualKey(Cell cell, ColourMode mode) {
+  const Pen look = lookOf(cell, mode);
+  if (isBlank(cell.character))
+    return 0x100000u | look.background << 1 | (look.reverse ? 1u : 0u);
+  return static_cast<std::uint32_t>(cell.character) << 12 | look.foreground | look.background << 4 |
+         (look.bold ? 1u << 7 : 0u) | (look.blink ? 1u << 8 : 0u) | (look.reverse ? 1u << 9 : 0u);
+}
+
+bool sameLook(Cell a, Cell b, ColourMode mode) {
+  return visualKey(a, mode) == visualKey(b, mode);
+}
+
+std::uint64_t rowHash(const CellRow& row, ColourMode mode) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const Cell cell : row)
+    hash = (hash ^ visualKey(cell, mode)) * 1099511628211ull;
+  return hash;
+}
+
+bool sameRow(const CellRow& a, const CellRow& b, ColourMode mode) {
+  for (int c = 0; c < screenColumns; ++c) {
+    if (!sameLook(a[c], b[c], mode))
+      return false;
+  }
+  return true;
+}
+
+std::string number(int n) {
+  return std::to_string(n);
+}
+
+// "CSI n X", with n left out when it is 1.
+std::string csiCount(int n, char final) {
+  std::string out(csi);
+  if (n != 1)
+    out += number(n);
+  out += final;
+  return out;
+}
+
+std::string rgb(std::uint32_t colour) {
+  return number(static_cast<int>(colour >> 16)) + ';' +
+         number(static_cast<int>((colour >> 8) & 0xff)) + ';' +
+         number(static_cast<int>(colour & 0xff));
+}
+
+std::string foregroundParameter(int colour, ColourMode mode) {
+  switch (mode) {
+    case ColourMode::none:
+      return {};
+    case ColourMode::direct:
+      return "38;2;" + rgb(cgaColours[colour]);
+    case ColourMode::eight:
+      return "3" + number(terminalColourOf[colour & 7]);
+    case ColourMode::sixteen:
+      return (colour < 8 ? "3" : "9") + number(terminalColourOf[colour & 7]);
+  }
+  return {};
+}
+
+std::string backgroundParameter(int colour, ColourMode mode) {
+  switch (mode) {
+    case ColourMode::none:
+      return {};
+    case ColourMode::direct:
+      return "48;2;" + rgb(cgaColours[colour]);
+    default:
+      return "4" + number(terminalColourOf[colour & 7]);
+  }
+}
+
+void addParameter(std::string& params, std::string_view p) {
+  if (p.empty())
+    return;
+  if (!params.empty())
+    params += ';';
+  params += p;
+}
+
+// The shortest SGR sequence from `from` (unknown: nothing assumed) to `to`.
+std::string renditionChange(const std::optional<Pen>& from, const Pen& to, ColourMode mode) {
+  if (from && *from == to)
+    return {};
+  std::string reset = "0";
+  if (to.bold)
+    addParameter(reset, "1");
+  if (to.blink)
+    addParameter(reset, "5");
+  if (to.reverse)
+    addParameter(reset, "7");
+  addParameter(reset, foregroundParameter(to.foreground, mode));
+  addParameter(reset, backgroundParameter(to.background, mode));
+  if (reset == "0")
+    reset.clear();
+  std::string best = std::string(csi) + reset + 'm';
+  if (!from)
+    return best;
+  std::string step;
+  if (from->bold != to.bold)
+    addParameter(step, to.bold ? "1" : "22");
+  if (from->blink != to.blink)
+    addParameter(step, to.blink ? "5" : "25");
+  if (from->reverse != to.reverse)
+    addParameter(step, to.reverse ? "7" : "27");
+  if (from->foreground != to.foreground) {
+    addParameter(step, foregroundParameter(to.foreground, mode));
+  }
+  if (from->background != to.background) {
+    addParameter(step, backgroundParameter(to.background, mode));
+  }
+  std::string incremental = std::string(csi) + step + 'm';
+  return incremental.size() < best.size() ? incremental : best;
+}
+
+const std::string& shorter(const std::string& a, const std::string& b) {
+  return b.size() < a.size() ? b : a;
+}
+
+enum class Then { print, erase };
+
+// Builds the bytes of one update and keeps the picture of the terminal in step with them.
+class Painter {
+ public:
+  Painter(const ScreenWriter& writer, ShownScreen& shown)
+      : writer_(writer), features_(writer.features()), shown_(shown) {}
+
+  std::string take() { return std::move(out_); }
+
+  void clearAll() {
+    out_ += "\x1b[r";
+    shown_.regionTop = 1;
+    shown_.regionBottom = 0;
+    const Cell blank{' ', 7};
+    setPen(lookOf(blank, features_.colours));
+    out_ += "\x1b[2J";  // the cursor is home: setting the band put it there
+    shown_.cursor = Position{1, 1};
+    for (int r = 0; r < screenRows; ++r) {
+      for (int c = 0; c < screenColumns; ++c)
+        shown_.cells[r][c] = erasedCell();
+      if (!features_.backColourErase)
+        shown_.stale[r].set();
+      else
+        shown_.stale[r].reset();
+    }
+    shown_.known = true;
+  }
+
+  // Scrolls rows top..bottom up (count > 0) or down (count < 0).
+  void scrollBand(int top, int bottom, int count) {
+    if (shown_.regionTop != top || shown_.regionBottom != bottom) {
+      out_ += csi + number(top) + ';' + number(bottom) + 'r';
+      shown_.regionTop = top;
+      shown_.regionBottom = bottom;
+      shown_.cursor = Position{1, 1};  // setting the band homes the cursor
+    }
+    const int n = count > 0 ? count : -count;
+    if (features_.scrollUpDown) {
+      out_ += csiCount(n, count > 0 ? 'S' : 'T');
+    } else if (count > 0) {
+      moveTo({bottom, 1}, Then::erase);
+      out_ += std::string(static_cast<std::size_t>(n), '\n');
+    } else {
+      moveTo({top, 1}, Then::erase);
+      for (int i = 0; i < n; ++i)
+        out_ += "\x1bM";
+    }
+    shiftRows(top, bottom, count);
+  }
+
+  void paintRow(int row, const CellRow& next);
+
+  bool lineFeedStaysInside(int row) const { return row < screenRows && row != shown_.regionBottom; }
+
+ private:
+  Cell erasedCell() const {
+    const std::uint8_t background = shown_.pen ? shown_.pen->background : 0;
+    return Cell{' ', static_cast<std::uint8_t>(background << 4 | 7)};
+  }
+  bool eraseIsExact() const {
+    return features_.backColourErase && shown_.pen && !shown_.pen->reverse;
+  }
+
+  void shiftRows(int top, int bottom, int count) {
+    auto& cells = shown_.cells;
+    auto& stale = shown_.stale;
+    const int n = count > 0 ? count : -count;
+    if (count > 0) {
+      for (int r = top; r + n <= bottom; ++r) {
+        cells[r - 1] = cells[r + n - 1];
+        stale[r - 1] = stale[r + n - 1];
+      }
+    } else {
+      for (int r = bottom; r - n >= top; --r) {
+        cells[r - 1] = cells[r - n - 1];
+        stale[r - 1] = stale[r - n - 1];
+      }
+    }
+    const int firstBlank = count > 0 ? bottom - n + 1 : top;
+    for (int r = firstBlank; r < firstBlank + n; ++r)
+      blankRow(r);
+  }
+
+  void blankRow(int row) {
+    shown_.cells[row - 1].fill(erasedCell());
+    if (eraseIsExact())
+      shown_.stale[row - 1].reset();
+    else
+      shown_.stale[row - 1].set();
+  }
+
+  std::string horizontal(int from, int to, bool pending) const {
+    std::string best = "\r";
+    if (to > 1)
+      best += csiCount(to - 1, 'C');
+    if (features_.columnAddress)
+      best = shorter(best, to == 1 ? "\x1b[G" : csi + number(to) + 'G');
+    if (pending)
+      return best;
+    if (from == to)
+      return {};
+    if (to > from)
+      return shorter(best, csiCount(to - from, 'C'));
+    const int back = from - to;
+    return shorter(
+        best, back <= 4 ? std::string(static_cast<std::size_t>(back), '\b') : csiCount(back, 'D'));
+  }
+
+  std::string absolute(Position to) const {
+    if (to.row == 1 && to.column == 1)
+      return "\x1b[H";
+    if (to.column == 1)
+      return csi + number(to.row) + 'H';
+    return csi + number(to.row) + ';' + number(to.column) + 'H';
+  }
+
+  bool lineFeedsStayInside(int from, int to) const {
+    for (int r = from; r < to; ++r) {
+      if (!lineFeedStaysInside(r))
+        return false;
+    }
+    return true;
+  }
+
+  // The shortest way from the cursor to `to`.
+  std::string moveString(Position to, Then then) const {
+    if (!shown_.cursor)
+      return absolute(to);
+    const Position at = *shown_.cursor;
+    const bool pending = at.column > screenColumns;
+    const int column = pending ? screenColumns : at.column;
+    if (pending && then == Then::print && features_.deferredWrap && to.row == at.row + 1 &&
+        to.column == 1 && lineFeedStaysInside(at.row)) {
+      return {};  // the next character wraps there by itself
+    }
+    std::string best = absolute(to);
+    if (to.row == at.row)
+      return shorter(best, horizontal(column, to.column, pending));
+    const int bandTop = shown_.regionTop;
+    const int bandBottom = shown_.regionBottom == 0 ? screenRows : shown_.regionBottom;
+    if (features_.rowAddress) {
+      best = shorter(best, csi + number(to.row) + 'd' + horizontal(column, to.column, false));
+    }
+    if (to.row > at.row) {
+      const int down = to.row - at.row;
+      if (lineFeedsStayInside(at.row, to.row)) {
+        const std::string feeds(static_cast<std::size_t>(down), '\n');
+        best = shorter(best, "\r" + feeds + horizontal(1, to.column, false));
+        if (!pending)
+          best = shorter(best, feeds + horizontal(column, to.column, false));
+      }
+      if (!(at.row <= bandBottom && to.row > bandBottom)) {
+        best = shorter(best, csiCount(down, 'B') + horizontal(column, to.column, false));
+      }
+    } else if (!(at.row >= bandTop && to.row < bandTop)) {
+      best = shorter(best, csiCount(at.row - to.row, 'A') + horizontal(column, to.column, false));
+    }
+    return best;
+  }
+
+  void moveTo(Position to, Then then) {
+    out_ += moveString(to, then);
+    shown_.cursor = to;
+  }
+
+  void setPen(const Pen& pen) {
+    out_ += renditionChange(shown_.pen, pen, features_.colours);
+    shown_.pen = pen;
+  }
+
+  // The pen a cell needs: a blank keeps whatever foreground the pen has.
+  Pen penFor(Cell cell) const {
+    Pen look = lookOf(cell, features_.colours);
+    if (!isBlank(cell.character) || !shown_.pen)
+      return look;
+    Pen pen = *shown_.pen;
+    pen.background = look.background;
+    pen.reverse = look.reverse;
+    return pen;
+  }
+
+  const std::string& glyphOf(Cell cell) const {
+    return writer_.glyph(isBlank(cell.character) ? std::uint8_t{' '} : cell.character);
+  }
+
+  void put(int row, int column, Cell cell) {
+    moveTo({row, column}, Then::print);
+    setPen(penFor(cell));
+    out_ += glyphOf(cell);
+    record(row, column, cell);
+    advance(row, column + 1);
+  }
+
+  void record(int row, int column, Cell cell) {
+    shown_.cells[row - 1][column - 1] = cell;
+    shown_.stale[row - 1].reset(static_cast<std::size_t>(column - 1));
+  }
+
+  void advance(int row, int column) {
+    if (column > screenColumns && !features_.deferredWrap)
+      column = screenColumns;
+    shown_.cursor = Position{row, column};
+  }
+
+  std::size_t repeatCost(int n) const { return csiCount(n, 'b').size(); }
+
+  // Cells after `column`, up to `last`, that equal the one there and may all be written again.
+  int repeatsAfter(const CellRow& next, int column, int last) const {
+    int n = 0;
+    const Cell cell = next[column - 1];
+    for (int c = column + 1; c <= last; ++c, ++n) {
+      const Cell other = next[c - 1];
+      if (other.character != cell.character &&
+          !(isBlank(other.character) && isBlank(cell.character)))
+        break;
+      if (!sameLook(other, cell, features_.colours) || penFor(other) != penFor(cell))
+        break;
+    }
+    return n;
+  }
+
+  // True when the cells from `column` to the end all show as one background.
+  bool blankToEnd(const CellRow& next, int column) const {
+    const Pen first = lookOf(next[column - 1], features_.colours);
+    if (first.reverse)
+      return false;
+    for (int c = column; c <= screenColumns; ++c) {
+      const Cell cell = next[c - 1];
+      if (!isBlank(cell.character) ||
+          lookOf(cell, features_.colours).background != first.background ||
+          lookOf(cell, features_.colours).reverse)
+        return false;
+    }
+    return true;
+  }
+
+  bool differs(int row, int column, const CellRow& next) const {
+    return shown_.stale[row - 1].test(static_cast<std::size_t>(column - 1)) ||
+           !sameLook(shown_.cells[row - 1][column - 1], next[column - 1], features_.colours);
+  }
+
+  int nextDifference(int row, int from, const CellRow& next) const {
+    for (int c = from; c <= screenColumns; ++c) {
+      if (differs(row, c, next))
+        return c;
+    }
+    return 0;
+  }
+
+  // What writing the gap cells costs, or nothing when one needs another pen.
+  std::optional<std::size_t> reprintCost(int from, int to, const CellRow& next) const {
+    std::size_t cost = 0;
+    for (int c = from; c < to; ++c) {
+      if (penFor(next[c - 1]) != shown_.pen)
+        return std::nullopt;
+      cost += glyphOf(next[c - 1]).size();
+    }
+    return cost;
+  }
+
+  void eraseToEnd(int row, int column, const CellRow& next) {
+    moveTo({row, column}, Then::erase);
+    setPen(penFor(next[column - 1]));
+    out_ += "\x1b[K";
+    for (int c = column; c <= screenColumns; ++c)
+      record(row, c, next[c - 1]);
+  }
+
+  const ScreenWriter& writer_;
+  const TerminalFeatures& features_;
+  ShownScreen& shown_;
+  std::string out_;
+};
+
+void Painter::paintRow(int row, const CellRow& next) {
+  int column = nextDifference(row, 1, next);
+  while (column != 0) {
+    const int last = [&] {
+      int l = column;
+      for (int c = column; c <= screenColumns; ++c) {
+        if (differs(row, c, next))
+          l = c;
+      }
+      return l;
+    }();
+    if (features_.backColourErase && blankToEnd(next, column)) {
+      const int n = last - column + 1;
+      const std::size_t spaces =
+          features_.repeatCharacter && n > 1 ? std::min<std::size_t>(n, 1 + repeatCost(n - 1)) : n;
+      if (spaces > 5) {
+        eraseToEnd(row, column, next);
+        return;
+      }
+    }
+    const Cell cell = next[column - 1];
+    put(row, column, cell);
+    const int repeats = features_.repeatCharacter ? repeatsAfter(next, column, last) : 0;
+    if (repeats > 0 && repeatCost(repeats) < glyphOf(cell).size() * repeats) {
+      out_ += csiCount(repeats, 'b');
+      for (int c = column + 1; c <= column + repeats; ++c)
+        record(row, c, next[c - 1]);
+      advance(row, column + repeats + 1);
+      column += repeats;
+    }
+    const int following = nextDifference(row, column + 1, next);
+    if (following == 0)
+      return;
+    const int gapStart = column + 1;
+    if (following > gapStart) {
+      const auto reprint = reprintCost(gapStart, following, next);
+      if (reprint && *reprint <= moveString({row, following}, Then::print).size()) {
+        for (int c = gapStart; c < following; ++c)
+          put(row, c, next[c - 1]);
+      }
+    }
+    column = following;
+  }
+}
+
+struct BandMove {
+  int top = 0;
+  int bottom = 0;
+  int count = 0;  // > 0: up
+  long gain = 0;
+};
+
+// Cost in bytes, roughly, of making a shown row into the next one.
+long rowCost(const CellRow& shown, const std::bitset<screenColumns>& stale, const CellRow& next,
+             ColourMode mode) {
+  long cost = 0;
+  for (int c = 0; c < screenColumns; ++c) {
+    if (stale.test(static_cast<std::size_t>(c)) || !sameLook(shown[c], next[c], mode))
+      ++cost;
+  }
+  return cost == 0 ? 0 : cost + 4;
+}
+
+long blankRowCost(const CellRow& next, std::uint8_t background, bool exact, ColourMode mode) {
+  if (!exact)
+    return screenColumns + 4;
+  CellRow blank;
+  blank.fill(Cell{' ', static_cast<std::uint8_t>(background << 4 | 7)});
+  return rowCost(blank, {}, next, mode);
+}
+
+// The band of rows whose content moved up or down together, if scrolling it saves bytes.
+std::optional<BandMove> findBandMove(const ShownScreen& shown, const CellGrid& next,
+                                     const TerminalFeatures& features) {
+  const ColourMode mode = features.colours;
+  std::array<long, screenRows> stay{};
+  std::array<std::uint64_t, screenRows> shownHash{};
+  std::array<std::uint64_t, screenRows> nextHash{};
+  for (int r = 0; r < screenRows; ++r) {
+    stay[r] = rowCost(shown.cells[r], shown.stale[r], next[r], mode);
+    shownHash[r] = rowHash(shown.cells[r], mode);
+    nextHash[r] = rowHash(next[r], mode);
+  }
+  if (std::all_of(stay.begin(), stay.end(), [](long cost) { return cost == 0; }))
+    return std::nullopt;
+  const std::uint8_t background = shown.pen ? shown.pen->background : 0;
+  const bool exact = features.backColourErase && shown.pen && !shown.pen->reverse;
+  constexpr long overhead = 14;
+  std::optional<BandMove> best;
+  for (int k = -(screenRows - 1); k < screenRows; ++k) {
+    if (k == 0)
+      continue;
+    int r = 1;
+    while (r <= screenRows) {
+      const auto matches = [&](int row) {
+        const int from = row + k;
+        return from >= 1 && from <= screenRows && shownHash[from - 1] == nextHash[row - 1] &&
+               shown.stale[from - 1].none() && sameRow(shown.cells[from - 1], next[row - 1], mode);
+      };
+      if (!matches(r)) {
+        ++r;
+        continue;
+      }
+      const int a = r;
+      while (r <= screenRows && matches(r))
+        ++r;
+      const int b = r - 1;
+      long gain = -overhead;
+      for (int row = a; row <= b; ++row)
+        gain += stay[row - 1];
+      const int n = k > 0 ? k : -k;
+      const int exposedFirst = k > 0 ? b + 1 : a - n;
+      for (int row = exposedFirst; row < exposedFirst + n; ++row) {
+        gain -= blankRowCost(next[row - 1], background, exact, mode) - stay[row - 1];
+      }
+      if (gain > 0 && (!best || gain > best->gain)) {
+        best = BandMove{k > 0 ? a : a - n, k > 0 ? b + k : b, k, gain};
+      }
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+char asciiStandIn(std::uint8_t code) {
+  static constexpr std::string_view low = " oov*****ooMFdd*><|!PS_|^v><L-^v";
+  static constexpr std::string_view high =
+      "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--%%!<>.:#|++++++|+++++"
+      "++++-++++++++=+++++++++++++#_||-aBGpSsutFTOd8fen=+><()/~o..vn2# ";
+  static_assert(low.size() == 32 && high.size() == 128);
+  if (code < 32)
+    return low[code];
+  if (code == 127)
+    return '^';
+  if (code < 128)
+    return static_cast<char>(code);
+  return high[code - 128];
+}
+
+ScreenWriter::ScreenWriter(const TerminalFeatures& features) : features_(features) {
+  for (int code = 0; code < 256; ++code) {
+    const auto c = static_cast<std::uint8_t>(code);
+    glyphs_[code] =
+        features.glyphs == GlyphMode::utf8 ? cp437ToUtf8(c) : std::string(1, asciiStandIn(c));
+  }
+  glyphs_[0] = " ";
+  glyphs_[255] = " ";
+}
+
+ScreenUpdate ScreenWriter::update(const ShownScreen& shown, const CellGrid& next) const {
+  ScreenUpdate result{{}, shown};
+  Painter painter(*this, result.shown);
+  if (!result.shown.known) {
+    painter.clearAll();
+  } else if (features_.scrollRegion) {
+    if (const auto band = findBandMove(result.shown, next, features_)) {
+      painter.scrollBand(band->top, band->bottom, band->count);
+    }
+  }
+  for (int row = 1; row <= screenRows; ++row)
+    painter.paintRow(row, next[row - 1]);
+  result.bytes = painter.take();
+  if (features_.synchronizedOutput && !result.bytes.empty()) {
+    result.bytes = "\x1b[?2026h" + result.bytes + "\x1b[?2026l";
+  }
+  return result;
+}
+
+std::string ScreenWriter::paintRows(const CellGrid& grid) const {
+  std::string out;
+  std::optional<Pen> pen;
+  for (int r = 0; r < screenRows; ++r) {
+    const CellRow& row = grid[r];
+    const Pen tail = lookOf(row[screenColumns - 1], features_.colours);
+    int end = screenColumns;  // cells after `end` are blanks of the last cell's background
+    if (features_.backColourErase && !tail.reverse) {
+      while (end > 0 && isBlank(row[end - 1].character) &&
+             lookOf(row[end - 1], features_.colours).background == tail.background)
+        --end;
+    }
+    for (int c = 0; c < end; ++c) {
+      Pen want = lookOf(row[c], features_.colours);
+      if (isBlank(row[c].character) && pen) {
+        const Pen look = want;
+        want = *pen;
+        want.background = look.background;
+        want.reverse = look.reverse;
+      }
+      out += renditionChange(pen, want, features_.colours);
+      pen = want;
+      out += glyphs_[isBlank(row[c].character) ? ' ' : row[c].character];
+    }
+    if (end < screenColumns) {
+      Pen want = pen ? *pen : tail;
+      want.background = tail.background;
+      want.reverse = false;
+      out += renditionChange(pen, want, features_.colours);
+      pen = want;
+      out += "\x1b[K";
+    }
+    if (r + 1 < screenRows)
+      out += "\r\n";
+  }
+  out += "\x1b[0m";
+  return out;
+}
+
+}  // namespace zorabel

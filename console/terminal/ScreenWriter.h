@@ -1,0 +1,81 @@
+// ScreenWriter: the bytes that turn what the terminal shows into the next cell grid.
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "console/Cell.h"
+
+namespace zorabel {
+
+enum class ColourMode { none, eight, sixteen, direct };
+enum class GlyphMode { utf8, ascii };
+
+// What the writer may use on this terminal.
+struct TerminalFeatures {
+  ColourMode colours = ColourMode::sixteen;
+  GlyphMode glyphs = GlyphMode::utf8;
+  bool backColourErase = true;  // erasing fills with the current background
+  bool deferredWrap = true;     // column 80 written, the wrap waits for the next character
+  bool scrollRegion = true;     // a band of rows can scroll on its own
+  bool scrollUpDown = true;     // CSI n S and CSI n T scroll that band
+  bool repeatCharacter = true;  // CSI n b repeats the last character
+  bool columnAddress = true;    // CSI n G
+  bool rowAddress = true;       // CSI n d
+  bool synchronizedOutput = false;
+  friend bool operator==(const TerminalFeatures&, const TerminalFeatures&) = default;
+};
+
+// The terminal's current graphic rendition, in PC colour numbers.
+struct Pen {
+  std::uint8_t foreground = 7;
+  std::uint8_t background = 0;
+  bool bold = false;
+  bool blink = false;
+  bool reverse = false;
+  friend bool operator==(const Pen&, const Pen&) = default;
+};
+
+// What the writer knows of the terminal: its cells, cursor, pen and scrolling band.
+struct ShownScreen {
+  CellGrid cells{};
+  std::array<std::bitset<screenColumns>, screenRows> stale{};  // set: must be written
+  bool known = false;              // false: the next update clears and repaints everything
+  std::optional<Position> cursor;  // column 81: column 80 written, the wrap still pending
+  std::optional<Pen> pen;
+  int regionTop = 1;
+  int regionBottom = 0;  // 0: the whole terminal
+};
+
+struct ScreenUpdate {
+  std::string bytes;
+  ShownScreen shown;
+};
+
+class ScreenWriter {
+ public:
+  explicit ScreenWriter(const TerminalFeatures& features);
+
+  // The bytes that make the terminal show `next`, and what it shows afterwards. Writes only
+  // what differs; rows that moved as a band are scrolled there, not written again.
+  ScreenUpdate update(const ShownScreen& shown, const CellGrid& next) const;
+
+  // The whole grid for a screen that knows nothing of it (the normal screen at the end):
+  // rows from the cursor down, one after the other, with line ends between them.
+  std::string paintRows(const CellGrid& grid) const;
+
+  const TerminalFeatures& features() const { return features_; }
+  const std::string& glyph(std::uint8_t code) const { return glyphs_[code]; }
+
+ private:
+  TerminalFeatures features_;
+  std::array<std::string, 256> glyphs_;
+};
+
+// The ASCII character that stands in for a code page 437 glyph where UTF-8 cannot be shown.
+char asciiStandIn(std::uint8_t code);
+
+}  // namespace zorabel

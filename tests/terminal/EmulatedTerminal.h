@@ -1,0 +1,92 @@
+// A real terminal emulator (libvterm) for the tests: feed it bytes, read back its cells.
+#pragma once
+
+#include <vterm.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace zorabel::testing {
+
+struct VTermCell {
+  char32_t character = 0;  // 0 for a cell never written or erased
+  VTermColor foreground{};
+  VTermColor background{};
+  bool bold = false;
+  bool blink = false;
+  bool reverse = false;
+};
+
+class EmulatedTerminal {
+ public:
+  explicit EmulatedTerminal(int rows = 25, int columns = 80) : vt_(vterm_new(rows, columns)) {
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    vterm_screen_enable_altscreen(screen_, 1);
+    vterm_screen_reset(screen_, 1);
+    vterm_output_set_callback(vt_, &EmulatedTerminal::onOutput, this);
+  }
+  ~EmulatedTerminal() { vterm_free(vt_); }
+  EmulatedTerminal(const EmulatedTerminal&) = delete;
+  EmulatedTerminal& operator=(const EmulatedTerminal&) = delete;
+
+  void feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
+  // Rows and columns from 1.
+  VTermCell cell(int row, int column) const {
+    VTermScreenCell raw{};
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &raw);
+    VTermCell out;
+    out.character = raw.chars[0];
+    out.foreground = raw.fg;
+    out.background = raw.bg;
+    out.bold = raw.attrs.bold != 0;
+    out.blink = raw.attrs.blink != 0;
+    out.reverse = raw.attrs.reverse != 0;
+    return out;
+  }
+
+  std::string rowText(int row) const {
+    std::string text;
+    for (int c = 1; c <= columns(); ++c) {
+      const char32_t ch = cell(row, c).character;
+      text += ch == 0 ? ' ' : ch < 128 ? static_cast<char>(ch) : '?';
+    }
+    return text;
+  }
+
+  VTermPos cursor() const {
+    VTermPos pos{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return pos;
+  }
+
+  int columns() const {
+    int rows = 0;
+    int cols = 0;
+    vterm_get_size(vt_, &rows, &cols);
+    return cols;
+  }
+
+  void resize(int rows, int columns) { vterm_set_size(vt_, rows, columns); }
+
+  // What the terminal sends back: answers to queries, and the keys below.
+  std::string takeOutput() { return std::exchange(output_, {}); }
+
+  void key(VTermKey key, VTermModifier mod = VTERM_MOD_NONE) { vterm_keyboard_key(vt_, key, mod); }
+  void character(char32_t c, VTermModifier mod = VTERM_MOD_NONE) {
+    vterm_keyboard_unichar(vt_, c, mod);
+  }
+
+ private:
+  static void onOutput(const char* bytes, std::size_t length, void* self) {
+    static_cast<EmulatedTerminal*>(self)->output_.append(bytes, length);
+  }
+
+  VTerm* vt_;
+  VTermScreen* screen_ = nullptr;
+  std::string output_;
+};
+
+}  // namespace zorabel::testing

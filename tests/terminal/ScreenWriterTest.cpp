@@ -1,0 +1,316 @@
+#include "console/terminal/ScreenWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <random>
+#include <string>
+
+#include "console/Cp437.h"
+#include "tests/terminal/EmulatedTerminal.h"
+
+namespace zorabel {
+namespace {
+
+using testing::EmulatedTerminal;
+using testing::VTermCell;
+
+constexpr std::array<int, 8> terminalColourOf = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr std::array<std::uint32_t, 16> cga = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+bool isBlank(std::uint8_t c) {
+  return c == 0 || c == ' ' || c == 255;
+}
+
+bool colourIs(const VTermColor& colour, int pcColour, ColourMode mode) {
+  if (mode == ColourMode::direct) {
+    if (!VTERM_COLOR_IS_RGB(&colour))
+      return false;
+    const std::uint32_t rgb = cga[pcColour];
+    return colour.rgb.red == (rgb >> 16) && colour.rgb.green == ((rgb >> 8) & 0xff) &&
+           colour.rgb.blue == (rgb & 0xff);
+  }
+  if (!VTERM_COLOR_IS_INDEXED(&colour))
+    return false;
+  const int bright = mode == ColourMode::sixteen && pcColour >= 8 ? 8 : 0;
+  return colour.indexed.idx == terminalColourOf[pcColour & 7] + bright;
+}
+
+// Why the emulated cell does not show the grid cell, or nothing when it does.
+std::string mismatch(const VTermCell& shown, Cell cell, const TerminalFeatures& features) {
+  const int foreground = cell.attribute & 15;
+  const int background = (cell.attribute >> 4) & 7;
+  const ColourMode mode = features.colours;
+  if (mode == ColourMode::none) {
+    if (shown.reverse != (background != 0))
+      return "reverse";
+  } else if (!colourIs(shown.background, background, mode)) {
+    return "background";
+  }
+  if (isBlank(cell.character)) {
+    return shown.character == 0 || shown.character == ' ' ? "" : "not blank";
+  }
+  const char32_t glyph = features.glyphs == GlyphMode::utf8
+                             ? cp437ToUnicode(cell.character)
+                             : static_cast<char32_t>(asciiStandIn(cell.character));
+  if (shown.character != glyph)
+    return "character";
+  if (shown.blink != ((cell.attribute & 128) != 0))
+    return "blink";
+  if (mode == ColourMode::sixteen || mode == ColourMode::direct) {
+    if (!colourIs(shown.foreground, foreground, mode))
+      return "foreground";
+    if (shown.bold)
+      return "bold";
+  } else {
+    if (shown.bold != (foreground >= 8))
+      return "bold";
+    if (mode == ColourMode::eight && !colourIs(shown.foreground, foreground & 7, mode)) {
+      return "foreground";
+    }
+  }
+  return "";
+}
+
+::testing::AssertionResult showsGrid(const EmulatedTerminal& terminal, const CellGrid& grid,
+                                     const TerminalFeatures& features) {
+  for (int r = 1; r <= screenRows; ++r) {
+    for (int c = 1; c <= screenColumns; ++c) {
+      const Cell cell = grid[r - 1][c - 1];
+      const std::string why = mismatch(terminal.cell(r, c), cell, features);
+      if (!why.empty()) {
+        return ::testing::AssertionFailure()
+               << why << " differs at (" << r << ", " << c << "): want character "
+               << int{cell.character} << " attribute " << int{cell.attribute}
+               << "\nrow shows: " << terminal.rowText(r);
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Random screens that change the way the browser's screens do, and in other ways too.
+class ScreenMaker {
+ public:
+  explicit ScreenMaker(unsigned seed) : random_(seed) {}
+
+  CellRow row() {
+    static constexpr std::array<std::uint8_t, 8> attributes = {0x07, 0x70, 0x17, 0x04,
+                                                               0x0E, 0x8C, 0x1F, 0x4E};
+    CellRow out;
+    const auto attribute = attributes[pick(attributes.size())];
+    out.fill(Cell{' ', attribute});
+    const int length = static_cast<int>(pick(81));
+    for (int c = 0; c < length; ++c)
+      out[c].character = character();
+    if (pick(4) == 0) {
+      for (auto& cell : out)
+        cell.attribute = attributes[pick(attributes.size())];
+    }
+    return out;
+  }
+
+  CellGrid grid() {
+    CellGrid out;
+    for (auto& r : out)
+      r = row();
+    return out;
+  }
+
+  void change(CellGrid& grid) {
+    switch (pick(7)) {
+      case 0:
+        for (int i = 0; i < 5; ++i) {
+          grid[pick(25)][pick(80)] = Cell{character(), static_cast<std::uint8_t>(pick(256))};
+        }
+        break;
+      case 1:
+      case 2:
+        moveBand(grid);
+        break;
+      case 3:
+        grid[pick(25)] = row();
+        break;
+      case 4: {  // the highlight moves
+        const auto from = pick(25);
+        const auto to = pick(25);
+        for (auto& cell : grid[from])
+          cell.attribute = 0x07;
+        for (auto& cell : grid[to])
+          cell.attribute = 0x70;
+        break;
+      }
+      case 5:
+        grid = this->grid();
+        break;
+      default:
+        break;
+    }
+  }
+
+ private:
+  std::size_t pick(std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random_);
+  }
+
+  std::uint8_t character() {
+    if (pick(3) == 0)
+      return static_cast<std::uint8_t>(pick(256));
+    return static_cast<std::uint8_t>('a' + pick(26));
+  }
+
+  void moveBand(CellGrid& grid) {
+    const int top = static_cast<int>(pick(24));
+    const int bottom = top + 1 + static_cast<int>(pick(static_cast<std::size_t>(24 - top)));
+    const int by = 1 + static_cast<int>(pick(3));
+    if (pick(2) == 0) {
+      for (int r = top; r <= bottom; ++r)
+        grid[r] = r + by <= bottom ? grid[r + by] : row();
+    } else {
+      for (int r = bottom; r >= top; --r)
+        grid[r] = r - by >= top ? grid[r - by] : row();
+    }
+  }
+
+  std::mt19937 random_;
+};
+
+struct Case {
+  const char* name;
+  TerminalFeatures features;
+};
+
+std::ostream& operator<<(std::ostream& out, const Case& c) {
+  return out << c.name;
+}
+
+TerminalFeatures with(void (*change)(TerminalFeatures&)) {
+  TerminalFeatures features;
+  change(features);
+  return features;
+}
+
+const Case featureSets[] = {
+    {"sixteen colours, everything", TerminalFeatures{}},
+    {"eight colours", with([](TerminalFeatures& f) { f.colours = ColourMode::eight; })},
+    {"direct colour", with([](TerminalFeatures& f) { f.colours = ColourMode::direct; })},
+    {"no colour", with([](TerminalFeatures& f) { f.colours = ColourMode::none; })},
+    {"ascii glyphs", with([](TerminalFeatures& f) { f.glyphs = GlyphMode::ascii; })},
+    {"no back colour erase", with([](TerminalFeatures& f) { f.backColourErase = false; })},
+    {"no scroll region", with([](TerminalFeatures& f) { f.scrollRegion = false; })},
+    {"bare", with([](TerminalFeatures& f) {
+       f.scrollUpDown = false;
+       f.repeatCharacter = false;
+       f.columnAddress = false;
+       f.rowAddress = false;
+     })},
+    {"no deferred wrap", with([](TerminalFeatures& f) { f.deferredWrap = false; })},
+    {"synchronized output", with([](TerminalFeatures& f) { f.synchronizedOutput = true; })},
+};
+
+class ScreenWriterOnTerminal : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ScreenWriterOnTerminal, EveryUpdateLeavesTheTerminalShowingTheNewGrid) {
+  const TerminalFeatures& features = GetParam().features;
+  const ScreenWriter writer(features);
+  EmulatedTerminal terminal;
+  if (!features.deferredWrap)
+    terminal.feed("\x1b[?7l");
+  ScreenMaker maker(7);
+  ShownScreen shown;
+  CellGrid grid = maker.grid();
+  for (int step = 0; step < 400; ++step) {
+    ScreenUpdate update = writer.update(shown, grid);
+    terminal.feed(update.bytes);
+    ASSERT_TRUE(showsGrid(terminal, grid, features)) << "after step " << step;
+    shown = std::move(update.shown);
+    maker.change(grid);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Features, ScreenWriterOnTerminal, ::testing::ValuesIn(featureSets));
+
+CellGrid textScreen(int firstLine) {
+  CellGrid grid;
+  for (auto& row : grid)
+    row.fill(Cell{' ', 7});
+  for (int r = 3; r <= 22; ++r) {
+    const std::string text = "Line " + std::to_string(firstLine + r) + " of a readable book text";
+    for (std::size_t c = 0; c < text.size(); ++c) {
+      grid[r - 1][c].character = static_cast<std::uint8_t>(text[c]);
+    }
+  }
+  return grid;
+}
+
+ShownScreen showing(const ScreenWriter& writer, const CellGrid& grid) {
+  return writer.update(ShownScreen{}, grid).shown;
+}
+
+TEST(ScreenWriter, SameGridWritesNothing) {
+  const ScreenWriter writer(TerminalFeatures{});
+  const CellGrid grid = textScreen(0);
+  EXPECT_EQ(writer.update(showing(writer, grid), grid).bytes, "");
+}
+
+TEST(ScreenWriter, OneChangedCellIsAMoveAndACharacter) {
+  const ScreenWriter writer(TerminalFeatures{});
+  CellGrid grid = textScreen(0);
+  const ShownScreen shown = showing(writer, grid);
+  grid[9][39].character = 'X';
+  EXPECT_EQ(writer.update(shown, grid).bytes, "\x1b[10;40HX");
+}
+
+TEST(ScreenWriter, BandMovedByALineScrollsAndWritesOnlyTheNewRow) {
+  const ScreenWriter writer(TerminalFeatures{});
+  const ShownScreen shown = showing(writer, textScreen(0));
+  const CellGrid next = textScreen(1);
+  const std::string bytes = writer.update(shown, next).bytes;
+  EXPECT_NE(bytes.find("\x1b[3;22r"), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("\x1b[S"), std::string::npos) << bytes;
+  EXPECT_LT(bytes.size(), 50u) << bytes;
+}
+
+TEST(ScreenWriter, FullRowsFollowOneAnotherWithoutMoves) {
+  const ScreenWriter writer(TerminalFeatures{});
+  CellGrid blank;
+  for (auto& row : blank)
+    row.fill(Cell{' ', 7});
+  CellGrid next = blank;
+  for (int r = 3; r <= 5; ++r) {
+    for (int c = 0; c < screenColumns; ++c)
+      next[r - 1][c].character = static_cast<std::uint8_t>('a' + (r + c) % 26);
+  }
+  const std::string bytes = writer.update(showing(writer, blank), next).bytes;
+  EXPECT_LE(bytes.size(), std::string("\x1b[3H").size() + 3 * 80) << bytes;
+}
+
+TEST(ScreenWriter, HighlightMovesWithColourChangesOnly) {
+  const ScreenWriter writer(TerminalFeatures{});
+  CellGrid grid = textScreen(0);
+  for (auto& cell : grid[2])
+    cell.attribute = 0x70;
+  const ShownScreen shown = showing(writer, grid);
+  for (auto& cell : grid[2])
+    cell.attribute = 0x07;
+  for (auto& cell : grid[3])
+    cell.attribute = 0x70;
+  const std::string bytes = writer.update(shown, grid).bytes;
+  // Two rows of text, their trailing blanks erased, and a few short controls.
+  EXPECT_LT(bytes.size(), 2 * std::string("Line 3 of a readable book text").size() + 40) << bytes;
+}
+
+TEST(ScreenWriter, PaintRowsShowsTheGridFromTheCursorDown) {
+  const ScreenWriter writer(TerminalFeatures{});
+  EmulatedTerminal terminal;
+  CellGrid grid = textScreen(0);
+  grid[0].fill(Cell{' ', 0x17});
+  grid[24][0] = Cell{'[', 0x04};
+  terminal.feed(writer.paintRows(grid));
+  EXPECT_TRUE(showsGrid(terminal, grid, TerminalFeatures{}));
+}
+
+}  // namespace
+}  // namespace zorabel
