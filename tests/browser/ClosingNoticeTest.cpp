@@ -58,7 +58,7 @@ void expectNotice(const Frame& screen) {
     EXPECT_EQ(rowChars(screen, row)[0], ' ') << "row " << row;
     EXPECT_TRUE(rowAttributes(screen, row, 1, 2, 11)) << "row " << row;
   }
-  EXPECT_EQ(rowChars(screen, 15).substr(68, 12), "OCTOBER 1993");
+  EXPECT_EQ(rowChars(screen, 15).substr(66, 14), "OCTOBER 1993  ") << "the release, at the end";
   for (int row = 16; row <= 23; ++row) EXPECT_EQ(rowChars(screen, row), padded(""));
   EXPECT_EQ(rowChars(screen, 25), padded(""));
 }

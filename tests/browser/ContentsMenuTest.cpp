@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "browser/ContentsTable.h"
+#include "console/KeyInput.h"
+#include "console/PcTimer.h"
 #include "data/Contents.h"
 #include "tests/support/BrowserRun.h"
 #include "tests/support/ScreenText.h"

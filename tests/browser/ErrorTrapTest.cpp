@@ -70,8 +70,8 @@ struct Layout {
 TEST(ErrorTrap, MessageFollowsTheCursorAndScrollsTheViewportInForce) {
   const Layout layouts[] = {
       {"page view, last row drawn", {3, 24}, {24, 1},
-       {{21, "row 24"}, {22, "ERROR"}, {23, "DATA FILE AND PROGRAM IN SAME DIRECTORY?"},
-        {24, ""}, {1, "row 1"}, {25, "row 25"}},
+       {{3, "row 7"}, {19, "row 23"}, {20, "ERROR"}, {21, "DATA FILE AND PROGRAM IN SAME DIRECTORY?"},
+        {22, ""}, {24, ""}, {1, "row 1"}, {25, "row 25"}},
        {24, 1}},
       {"closing notice, wait line written", {1, 25}, {25, 1},
        {{20, "row 24"}, {21, "ERROR"}, {22, "DATA FILE AND PROGRAM IN SAME DIRECTORY?"},
@@ -85,6 +85,7 @@ TEST(ErrorTrap, MessageFollowsTheCursorAndScrollsTheViewportInForce) {
     Session session(machine, ".");
     TextScreen& screen = machine.screen();
     for (int row = 1; row <= 25; ++row) {
+      if (row == layout.cursor.row) continue;  // the row the cursor stands on is still empty
       screen.resetViewport();
       screen.locate(row, 1);
       screen.print("row " + std::to_string(row));

@@ -49,21 +49,21 @@ TEST_F(PageViewTest, MovesWithinTheBooksFixedBounds) {
   };
   const Case cases[] = {
       {{}, 214},
-      {{{"up", 1}}, 213},
-      {{{"up", 2}}, 213},
-      {{{"down", 1}}, 215},
-      {{{"left", 1}, {"right", 1}}, 214},
-      {{{"end", 1}, {"down", 1}}, 10282},
-      {{{"home", 1}, {"pgdn", 500}, {"down", 8}, {"pgdn", 1}}, 10241},
-      {{{"home", 1}, {"pgdn", 500}, {"down", 9}, {"pgdn", 1}}, 10282},
-      {{{"down", 40}, {"pgup", 1}}, 234},
-      {{{"down", 39}, {"pgup", 1}}, 213},
-      {{{"end", 1}, {"home", 1}}, 213},
-      {{{"ctrl+f10", 1}}, 213},
-      {{{"alt+f8", 1}}, 10282},
-      {{{"alt+f9", 1}, {"alt+f10", 1}}, 235},
-      {{{"alt+f10", 1}, {"alt+f2", 1}, {"alt+f1", 1}}, 213},
-      {{{"alt+f4", 1}, {"alt+f6", 1}}, 214},
+      {keys({{"up", 1}}), 213},
+      {keys({{"up", 2}}), 213},
+      {keys({{"down", 1}}), 215},
+      {keys({{"left", 1}, {"right", 1}}), 214},
+      {keys({{"end", 1}, {"down", 1}}), 10282},
+      {keys({{"home", 1}, {"pgdn", 500}, {"down", 8}, {"pgdn", 1}}), 10241},
+      {keys({{"home", 1}, {"pgdn", 500}, {"down", 9}, {"pgdn", 1}}), 10282},
+      {keys({{"down", 40}, {"pgup", 1}}), 234},
+      {keys({{"down", 39}, {"pgup", 1}}), 213},
+      {keys({{"end", 1}, {"home", 1}}), 213},
+      {keys({{"ctrl+f10", 1}}), 213},
+      {keys({{"alt+f8", 1}}), 10282},
+      {keys({{"alt+f9", 1}, {"alt+f10", 1}}), 235},
+      {keys({{"alt+f10", 1}, {"alt+f2", 1}, {"alt+f1", 1}}), 213},
+      {keys({{"alt+f4", 1}, {"alt+f6", 1}}), 214},
   };
   for (const Case& c : cases) {
     std::vector<std::string> script{"enter"};
@@ -116,13 +116,17 @@ TEST_F(PageViewTest, ShortBookCutsTheFirstPageAndShowsNulRowsBeyondItsEnd) {
   EXPECT_EQ(page(end), std::vector<int>(20, 0));
 }
 
-TEST_F(PageViewTest, PartialLastRecordReadsWithNulFill) {
+TEST_F(PageViewTest, FirstPageStopsAtTheLastWholeRecordAndDownShowsTheShortOne) {
   writeTestBook(dir.path(), 220, 5);  // 220 records and 5 bytes of record 221
-  const BrowserRun run = runBrowserScript(dir.path(), {"enter"});
-  const Frame& screen = run.keyScreens().back();
-  for (int row = 3; row <= 9; ++row) EXPECT_EQ(recordOnRow(screen, row), 211 + row);
-  EXPECT_EQ(rowChars(screen, 10), testRecord(221).substr(0, 5) + std::string(75, '.'));
-  EXPECT_EQ(recordOnRow(screen, 11), -1);
+  const BrowserRun run = runBrowserScript(dir.path(), {"enter", "down"});
+  const auto screens = run.keyScreens();
+  const Frame& entry = screens[1];
+  for (int row = 3; row <= 9; ++row) EXPECT_EQ(recordOnRow(entry, row), 211 + row);
+  EXPECT_EQ(recordOnRow(entry, 10), -1);
+  const Frame& down = screens[2];
+  for (int row = 3; row <= 8; ++row) EXPECT_EQ(recordOnRow(down, row), 212 + row);
+  EXPECT_EQ(rowChars(down, 9), testRecord(221).substr(0, 5) + std::string(75, '.'));
+  EXPECT_EQ(recordOnRow(down, 10), -1);
 }
 
 }  // namespace

@@ -47,16 +47,16 @@ TEST(Replay, NoKeysPrintsTheStartUpScreenThenStops) {
   ASSERT_EQ(result.status, 0) << result.out;
   const auto events = lines(result.out);
   ASSERT_EQ(events.size(), 2u) << result.out;
-  EXPECT_EQ(events[0].rfind(R"({"event":"screen","at":"key","time":30600.1,"cursor":[23,1],)"
+  EXPECT_EQ(events[0].rfind(R"({"event":"screen","at":"key","time":30600,"cursor":[23,1],)"
                             R"("viewport":[3,24],"flags":0,"text":["           ZORABEL  )",
                             0),
             0u)
       << events[0].substr(0, 200);
-  EXPECT_NE(events[0].find(R"("chars":["2020202020202020202020205a4f524142454c20)"),
+  EXPECT_NE(events[0].find(R"("chars":["20202020202020202020205a4f524142454c20)"),
             std::string::npos);
   EXPECT_NE(events[0].find(R"("attrs":["1717171717171717171717171717171717171010)"),
             std::string::npos);
-  EXPECT_EQ(events[1].rfind(R"({"event":"stopped","time":30600.1,)", 0), 0u) << events[1];
+  EXPECT_EQ(events[1].rfind(R"({"event":"stopped","time":30600,)", 0), 0u) << events[1];
 }
 
 TEST(Replay, TonesAndTheEndAreEvents) {
@@ -66,7 +66,7 @@ TEST(Replay, TonesAndTheEndAreEvents) {
   const auto events = lines(result.out);
   ASSERT_EQ(events.size(), 4u) << result.out;
   EXPECT_EQ(events[1], R"({"event":"tone","time":43200.5,"hz":500,"ticks":4,)"
-                       R"("seconds":0.22656734593382062})");
+                       R"("seconds":0.2265672797611764})");
   EXPECT_EQ(events[3].rfind(R"({"event":"exit","status":0,"time":43210.5,"cursor":[25,1],)"
                             R"("viewport":[1,25],"flags":0,)",
                             0),
