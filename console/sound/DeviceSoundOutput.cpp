@@ -43,6 +43,13 @@ void* quietenAlsa() {
   return alsa;
 }
 
+// The hints set before opening stay until SDL is wholly shut down.
+void releaseSdlAudio() {
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
+    SDL_Quit();
+}
+
 std::int64_t ticksOf(AudioClock::time_point t) {
   return t.time_since_epoch().count();
 }
@@ -102,6 +109,7 @@ void DeviceSoundOutput::Device::open() {
   SDL_LogSetOutputFunction(dropLogMessage, nullptr);
   alsa = quietenAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    releaseSdlAudio();
     settle(State::failed);
     return;
   }
@@ -116,7 +124,7 @@ void DeviceSoundOutput::Device::open() {
   id = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained,
                            SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
   if (id == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    releaseSdlAudio();
     settle(State::failed);
     return;
   }
@@ -188,17 +196,23 @@ void DeviceSoundOutput::Device::waitForFadeOut() {
 
 DeviceSoundOutput::DeviceSoundOutput(std::function<void()> ringBell)
     : device_(std::make_unique<Device>(std::move(ringBell))) {
-  device_->opener = std::thread([device = device_.get()] { device->open(); });
+  device_->opener = std::thread([device = device_.get()] {
+    device->open();
+    // SDL keeps per-thread data (its error text) for threads it did not make itself.
+    SDL_TLSCleanup();
+  });
 }
 
 DeviceSoundOutput::~DeviceSoundOutput() {
   silence();
   device_->opener.join();
-  if (state() != State::open)
-    return;
-  device_->waitForFadeOut();
-  SDL_CloseAudioDevice(device_->id);
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (state() == State::open) {
+    device_->waitForFadeOut();
+    SDL_CloseAudioDevice(device_->id);
+    releaseSdlAudio();
+  }
+  if (device_->alsa != nullptr)
+    dlclose(device_->alsa);
 }
 
 void DeviceSoundOutput::play(const ToneRequest& tone) {
