@@ -21,19 +21,23 @@ template <typename Number>
 std::optional<Number> parseNumber(std::string_view text) {
   Number value{};
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  if (error != std::errc{} || end != text.data() + text.size())
+    return std::nullopt;
   return value;
 }
 
 // HH:MM:SS.CC
 std::optional<TimeOfDay> parseTimeOfDay(std::string_view text) {
-  if (text.size() != 11 || text[2] != ':' || text[5] != ':' || text[8] != '.') return std::nullopt;
+  if (text.size() != 11 || text[2] != ':' || text[5] != ':' || text[8] != '.')
+    return std::nullopt;
   const auto hours = parseNumber<int>(text.substr(0, 2));
   const auto minutes = parseNumber<int>(text.substr(3, 2));
   const auto seconds = parseNumber<int>(text.substr(6, 2));
   const auto hundredths = parseNumber<int>(text.substr(9, 2));
-  if (!hours || !minutes || !seconds || !hundredths) return std::nullopt;
-  if (*hours > 23 || *minutes > 59 || *seconds > 59) return std::nullopt;
+  if (!hours || !minutes || !seconds || !hundredths)
+    return std::nullopt;
+  if (*hours > 23 || *minutes > 59 || *seconds > 59)
+    return std::nullopt;
   return TimeOfDay{*hours, *minutes, *seconds, *hundredths};
 }
 
@@ -54,15 +58,18 @@ int main(int argc, char** argv) {
     const bool hasValue = i + 1 < args.size();
     if (arg == "--time" && hasValue) {
       const auto time = parseTimeOfDay(args[++i]);
-      if (!time) return usage("bad --time (want HH:MM:SS.CC): " + std::string(args[i]));
+      if (!time)
+        return usage("bad --time (want HH:MM:SS.CC): " + std::string(args[i]));
       options.startTime = *time;
     } else if (arg == "--flags" && hasValue) {
       const auto flags = parseNumber<int>(args[++i]);
-      if (!flags || *flags < 0 || *flags > 255) return usage("bad --flags: " + std::string(args[i]));
+      if (!flags || *flags < 0 || *flags > 255)
+        return usage("bad --flags: " + std::string(args[i]));
       options.flags = static_cast<std::uint8_t>(*flags);
     } else if (arg == "--gap" && hasValue) {
       const auto gap = parseNumber<double>(args[++i]);
-      if (!gap || !std::isfinite(*gap) || *gap < 0) return usage("bad --gap: " + std::string(args[i]));
+      if (!gap || !std::isfinite(*gap) || *gap < 0)
+        return usage("bad --gap: " + std::string(args[i]));
       options.gapSeconds = *gap;
     } else if (auto step = zorabel::parseScriptToken(arg)) {
       steps.push_back(*step);

@@ -42,7 +42,8 @@ constexpr auto passSlice = std::chrono::milliseconds(10);
 void writeNotice(TextScreen& screen) {
   for (const NoticeBlock& block : noticeBlocks) {
     screen.setColor(block.foreground);
-    for (std::size_t row = 0; row < block.count; ++row) screen.printLine(block.rows[row]);
+    for (std::size_t row = 0; row < block.count; ++row)
+      screen.printLine(block.rows[row]);
   }
 }
 
@@ -72,7 +73,8 @@ void closingNotice(Session& session) {
     const double noticeNow = machine.clock().timerSeconds();
     const std::int16_t elapsed = toInt16(secondsBetween(noticeStart, noticeNow));
     writeWaitLine(screen, elapsed);
-    if (elapsed >= countEnd) break;
+    if (elapsed >= countEnd)
+      break;
     machine.yield(passSlice);
   }
   endProgram(session);

@@ -16,7 +16,8 @@ constexpr std::int16_t menuToneHz = 500;
 constexpr float menuToneTicks = 4;
 
 void moveUp(MenuState& menu) {
-  if (menu.selection > 1) menu.selection -= 1;
+  if (menu.selection > 1)
+    menu.selection -= 1;
   if (menu.selection < menu.firstVisible && menu.firstVisible > 1) {
     menu.firstVisible -= 1;
     menu.lastVisible -= 1;
@@ -24,7 +25,8 @@ void moveUp(MenuState& menu) {
 }
 
 void moveDown(MenuState& menu) {
-  if (menu.selection < lastEntry) menu.selection += 1;
+  if (menu.selection < lastEntry)
+    menu.selection += 1;
   if (menu.selection > menu.lastVisible && menu.firstVisible <= lastMovingFirstVisible) {
     menu.firstVisible += 1;
     menu.lastVisible += 1;
@@ -39,7 +41,8 @@ std::string readCommandKey(KeyInput& keys) {
   keys.waitKey();
   std::string key = keys.pollKey();
   for (char& c : key) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
+    if (c >= 'a' && c <= 'z')
+      c = static_cast<char>(c - ('a' - 'A'));
   }
   return key;
 }

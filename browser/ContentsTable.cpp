@@ -29,7 +29,8 @@ class ItemReader {
 
   std::string readTitle() {
     startItem();
-    if (text_[at_] != '"') fail(FailureCode::syntaxError);
+    if (text_[at_] != '"')
+      fail(FailureCode::syntaxError);
     ++at_;
     const std::size_t lineEnd = findLineEnd();
     const std::size_t quote = text_.find('"', at_);
@@ -45,10 +46,13 @@ class ItemReader {
   std::int16_t readLineNumber() {
     startItem();
     const std::size_t begin = at_;
-    if (text_[at_] == '-' || text_[at_] == '+') ++at_;
+    if (text_[at_] == '-' || text_[at_] == '+')
+      ++at_;
     const std::size_t digitsBegin = at_;
-    while (at_ < text_.size() && isDigit(text_[at_])) ++at_;
-    if (at_ == digitsBegin) fail(FailureCode::syntaxError);
+    while (at_ < text_.size() && isDigit(text_[at_]))
+      ++at_;
+    if (at_ == digitsBegin)
+      fail(FailureCode::syntaxError);
     const double value = parseNumber(text_.substr(begin, at_ - begin));
     endItem();
     return toInt16(value);
@@ -66,21 +70,27 @@ class ItemReader {
     double value = 0;
     for (const char c : number) {
       // Beyond any 16-bit value the exact figure no longer matters: it overflows.
-      if (isDigit(c) && value < 1e6) value = value * 10 + (c - '0');
+      if (isDigit(c) && value < 1e6)
+        value = value * 10 + (c - '0');
     }
     return negative ? -value : value;
   }
 
   void startItem() {
-    while (at_ < text_.size() && isBlank(text_[at_])) ++at_;
-    if (at_ >= text_.size()) fail(FailureCode::outOfData);
+    while (at_ < text_.size() && isBlank(text_[at_]))
+      ++at_;
+    if (at_ >= text_.size())
+      fail(FailureCode::outOfData);
   }
 
   // After an item and its blanks the line ends, or a comma brings a further item.
   void endItem() {
-    while (at_ < text_.size() && isSpace(text_[at_])) ++at_;
-    if (at_ >= text_.size()) return;
-    if (text_[at_] != '\n' && text_[at_] != ',') fail(FailureCode::syntaxError);
+    while (at_ < text_.size() && isSpace(text_[at_]))
+      ++at_;
+    if (at_ >= text_.size())
+      return;
+    if (text_[at_] != '\n' && text_[at_] != ',')
+      fail(FailureCode::syntaxError);
     ++at_;
   }
 
@@ -123,10 +133,12 @@ void drawContentsWindow(Session& session) {
   for (float number = menu.firstVisible; number <= last; number += 1) {
     ++row;
     const bool selected = number == menu.selection;
-    if (selected) screen.setColor(0, 7);
+    if (selected)
+      screen.setColor(0, 7);
     screen.locate(row, 1);
     screen.printLine(session.contents.entry(toInt16(number)).title);
-    if (selected) screen.setColor(7, 0);
+    if (selected)
+      screen.setColor(7, 0);
   }
 }
 

@@ -26,7 +26,8 @@ void ErrorTrap::beginEnding() {
 }
 
 void ErrorTrap::take(Session& session, const Failure& failure) {
-  if (!armed_ || running_) reportFailure(session, failure);
+  if (!armed_ || running_)
+    reportFailure(session, failure);
   try {
     trap(session, failure);
   } catch (const Failure& during) {
@@ -61,7 +62,8 @@ void reportFailure(Session& session, const Failure& failure) {
   session.trap.beginEnding();
   TextScreen& screen = session.machine.screen();
   std::string report(failure.message());
-  if (!failure.where().empty()) report += " in " + std::string(failure.where());
+  if (!failure.where().empty())
+    report += " in " + std::string(failure.where());
   screen.printLine("");
   screen.printLine(report);
   closeAndSilence(session);

@@ -43,25 +43,35 @@ void moveBy(Page& page, float lines) {
   page.bottomLine += lines;
 }
 
-Page firstPage() { return {firstPageTop, firstPageBottom}; }
-Page lastPage() { return {lastPageTop, lastPageBottom}; }
+Page firstPage() {
+  return {firstPageTop, firstPageBottom};
+}
+Page lastPage() {
+  return {lastPageTop, lastPageBottom};
+}
 
 // Answers one key; false when the key is not one of the page view's.
 bool answer(Page& page, const std::string& key) {
   if (key == keys::up) {
-    if (page.topLine > firstPageTop) moveBy(page, -1);
+    if (page.topLine > firstPageTop)
+      moveBy(page, -1);
   } else if (key == keys::down) {
-    if (page.topLine < lastPageTop) moveBy(page, 1);
+    if (page.topLine < lastPageTop)
+      moveBy(page, 1);
   } else if (key == keys::left || key == keys::right) {
     // Redrawn as it stands.
   } else if (key == keys::end) {
     page = lastPage();
   } else if (key == keys::pageDown) {
-    if (page.topLine + pageStep < pageDownLimit) moveBy(page, pageStep);
-    if (page.topLine + pageStep >= pageDownLimit) page = lastPage();
+    if (page.topLine + pageStep < pageDownLimit)
+      moveBy(page, pageStep);
+    if (page.topLine + pageStep >= pageDownLimit)
+      page = lastPage();
   } else if (key == keys::pageUp) {
-    if (page.topLine > pageUpLimit) moveBy(page, -pageStep);
-    if (page.topLine <= pageUpLimit) page = firstPage();
+    if (page.topLine > pageUpLimit)
+      moveBy(page, -pageStep);
+    if (page.topLine <= pageUpLimit)
+      page = firstPage();
   } else if (key == keys::home) {
     page = firstPage();
   } else {
@@ -78,11 +88,13 @@ void pageView(Session& session) {
   const float start = session.contents.entry(toInt16(session.menu.selection)).startLine;
   Page page{start, start + 19};
   // The only look at the file's size: the first page stops at its last record.
-  if (page.bottomLine > session.book.recordCount()) page.bottomLine = session.book.recordCount();
+  if (page.bottomLine > session.book.recordCount())
+    page.bottomLine = session.book.recordCount();
   drawPage(session, page);
   for (;;) {
     const std::string key = readCommandKey(machine.keys());
-    if (key == keys::enter || key == keys::escape) return;
+    if (key == keys::enter || key == keys::escape)
+      return;
     if (answer(page, key)) {
       drawPage(session, page);
     } else {

@@ -18,7 +18,8 @@ constexpr std::uint8_t numLock = 32;
 // With Num Lock off the keypad gives the cursor keys the menu and the page view answer.
 // The whole byte is cleared, as it always was: Caps Lock and Insert go off too.
 void settleNumLock(Machine& machine) {
-  if ((machine.readKeyboardFlags() & numLock) == numLock) machine.writeKeyboardFlags(0);
+  if ((machine.readKeyboardFlags() & numLock) == numLock)
+    machine.writeKeyboardFlags(0);
 }
 
 void drawFrame(TextScreen& screen) {

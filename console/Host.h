@@ -37,11 +37,11 @@ struct KeyPress {
 
 // One tone, sounded after every tone handed over before it, without gap or overlap.
 struct ToneRequest {
-  int hz = 0;            // as asked; 0 is a rest of the same length
-  int divisor = 0;       // PC timer divisor: square wave at 1193182 / divisor Hz
-  float ticks = 0;       // duration as asked, in clock ticks
+  int hz = 0;                   // as asked; 0 is a rest of the same length
+  int divisor = 0;              // PC timer divisor: square wave at 1193182 / divisor Hz
+  float ticks = 0;              // duration as asked, in clock ticks
   std::uint32_t fineSteps = 0;  // what sounds: 1/32 clock tick each
-  Instant start{};       // when it starts to sound
+  Instant start{};              // when it starts to sound
 };
 
 // Why the program is about to wait; a scripted host records screens at key and pause waits.
@@ -62,8 +62,7 @@ class Host {
 
   // The next key press, or nothing once `deadline` has passed. A deadline of now() only
   // collects presses that have already happened. No deadline waits for ever.
-  virtual std::optional<KeyPress> nextKeyPress(std::optional<Instant> deadline,
-                                               WaitReason why) = 0;
+  virtual std::optional<KeyPress> nextKeyPress(std::optional<Instant> deadline, WaitReason why) = 0;
 
   virtual Instant now() = 0;
   virtual TimeOfDay timeOfDay() = 0;

@@ -27,17 +27,21 @@ bool isDiscardedCharacter(std::uint8_t character) {
 }  // namespace
 
 std::optional<std::string> keyStringOf(BufferedKey key) {
-  if (key == ctrlBreakMarker) return std::nullopt;
+  if (key == ctrlBreakMarker)
+    return std::nullopt;
   if (isExtended(key)) {
-    if (!isKnownExtendedCode(key.scan)) return std::string{};
+    if (!isKnownExtendedCode(key.scan))
+      return std::string{};
     return std::string{'\0', static_cast<char>(key.scan)};
   }
-  if (isDiscardedCharacter(key.character)) return std::string{};
+  if (isDiscardedCharacter(key.character))
+    return std::string{};
   return std::string(1, static_cast<char>(key.character));
 }
 
 std::int64_t pauseTicks(std::int32_t seconds) {
-  if (seconds <= 0 || seconds >= 131072) return 0;
+  if (seconds <= 0 || seconds >= 131072)
+    return 0;
   const std::int64_t fifths = seconds / 5 + (seconds % 5 >= 3 ? 1 : 0);
   return 18 * std::int64_t{seconds} + fifths;
 }
@@ -46,12 +50,14 @@ KeyInput::KeyInput(Host& host, std::function<void()> present)
     : host_(host), present_(std::move(present)) {}
 
 void KeyInput::store(const KeyPress& press) {
-  if (press.key && buffer_.size() < bufferCapacity) buffer_.push_back(*press.key);
+  if (press.key && buffer_.size() < bufferCapacity)
+    buffer_.push_back(*press.key);
 }
 
 void KeyInput::collectTyped() {
   const Instant now = host_.now();
-  while (const auto press = host_.nextKeyPress(now, WaitReason::busy)) store(*press);
+  while (const auto press = host_.nextKeyPress(now, WaitReason::busy))
+    store(*press);
 }
 
 std::string KeyInput::pollKey() {
@@ -59,31 +65,38 @@ std::string KeyInput::pollKey() {
   while (!buffer_.empty()) {
     const BufferedKey key = buffer_.front();
     buffer_.pop_front();
-    if (auto text = keyStringOf(key)) return std::move(*text);
+    if (auto text = keyStringOf(key))
+      return std::move(*text);
   }
   return {};
 }
 
 void KeyInput::waitKey() {
   collectTyped();
-  if (present_) present_();
+  if (present_)
+    present_();
   store(*host_.nextKeyPress(std::nullopt, WaitReason::keyPress));
 }
 
 void KeyInput::pause(std::int32_t seconds) {
   const std::int64_t ticks = pauseTicks(seconds);
   collectTyped();
-  if (present_) present_();
+  if (present_)
+    present_();
   std::optional<Instant> deadline;
-  if (ticks > 0) deadline = tickInstant(tickIndex(host_.now()) + ticks);
-  if (const auto press = host_.nextKeyPress(deadline, WaitReason::pause)) store(*press);
+  if (ticks > 0)
+    deadline = tickInstant(tickIndex(host_.now()) + ticks);
+  if (const auto press = host_.nextKeyPress(deadline, WaitReason::pause))
+    store(*press);
 }
 
 void KeyInput::sleepUntil(Instant until, Showing showing) {
-  if (showing == Showing::screenFirst && present_) present_();
+  if (showing == Showing::screenFirst && present_)
+    present_();
   while (host_.now() < until) {
     const auto press = host_.nextKeyPress(until, WaitReason::busy);
-    if (!press) break;
+    if (!press)
+      break;
     store(*press);
   }
 }

@@ -18,7 +18,8 @@ Machine::Machine(Host& host)
       clock_(host) {}
 
 void Machine::present() {
-  if (screen_.revision() == presentedRevision_) return;
+  if (screen_.revision() == presentedRevision_)
+    return;
   host_.present(screen_.frame());
   presentedRevision_ = screen_.revision();
   lastPresent_ = host_.now();
@@ -26,7 +27,8 @@ void Machine::present() {
 
 void Machine::yield(Instant slice) {
   const Instant now = host_.now();
-  if (now - lastPresent_ >= busyPresentInterval) present();
+  if (now - lastPresent_ >= busyPresentInterval)
+    present();
   keys_.sleepUntil(now + slice, KeyInput::Showing::asIs);
 }
 

@@ -19,6 +19,12 @@ constexpr std::uint8_t kLeft = 29;
 constexpr std::uint8_t kUp = 30;
 constexpr std::uint8_t kDown = 31;
 
+// The codes that act on the screen instead of showing a glyph.
+constexpr bool actsOnScreen(std::uint8_t c) {
+  return c == kBell || c == kTab || c == kLineFeed || c == kHome || c == kClear || c == kReturn ||
+         (c >= kRight && c <= kDown);
+}
+
 [[noreturn]] void refuse(std::string_view where) {
   throw Failure(FailureCode::illegalFunctionCall, where);
 }
@@ -29,7 +35,8 @@ TextScreen::TextScreen(std::function<void()> bell) : bell_(std::move(bell)) {}
 
 std::uint8_t TextScreen::attribute() const {
   int attribute = (background_ & 7) * 16 + (foreground_ & 15);
-  if (foreground_ >= 16) attribute += 128;
+  if (foreground_ >= 16)
+    attribute += 128;
   return static_cast<std::uint8_t>(attribute);
 }
 
@@ -43,7 +50,8 @@ void TextScreen::blankRow(int row) {
 }
 
 void TextScreen::clearViewport() {
-  for (int row = frame_.viewport.top; row <= frame_.viewport.bottom; ++row) blankRow(row);
+  for (int row = frame_.viewport.top; row <= frame_.viewport.bottom; ++row)
+    blankRow(row);
   frame_.cursor = {frame_.viewport.top, 1};
   ++revision_;
 }
@@ -54,7 +62,8 @@ void TextScreen::clearScreen() {
 }
 
 void TextScreen::setViewport(int top, int bottom) {
-  if (top < 1 || top > bottom || bottom > screenRows) refuse("setViewport");
+  if (top < 1 || top > bottom || bottom > screenRows)
+    refuse("setViewport");
   frame_.viewport = {top, bottom};
   frame_.cursor = {top, 1};
   ++revision_;
@@ -67,17 +76,22 @@ void TextScreen::resetViewport() {
 }
 
 void TextScreen::locate(int row, int column) {
-  if (!(inViewport(row) || row == screenRows)) refuse("locate");
-  if (column < 1 || column > screenColumns) refuse("locate");
+  if (!(inViewport(row) || row == screenRows))
+    refuse("locate");
+  if (column < 1 || column > screenColumns)
+    refuse("locate");
   frame_.cursor = {row, column};
   ++revision_;
 }
 
 void TextScreen::setColor(int foreground, std::optional<int> background) {
-  if (foreground < 0 || foreground > 31) refuse("setColor");
-  if (background && (*background < 0 || *background > 15)) refuse("setColor");
+  if (foreground < 0 || foreground > 31)
+    refuse("setColor");
+  if (background && (*background < 0 || *background > 15))
+    refuse("setColor");
   foreground_ = foreground;
-  if (background) background_ = *background;
+  if (background)
+    background_ = *background;
 }
 
 void TextScreen::print(std::string_view text) {
@@ -104,8 +118,36 @@ void TextScreen::writeItem(std::string_view text) {
   // The fit rule: an item that does not fit in the rest of the row starts on the next one,
   // unless the cursor is already at column 1.
   const int room = screenColumns + 1 - frame_.cursor.column;
-  if (static_cast<long long>(text.size()) > room && frame_.cursor.column != 1) lineEnd();
-  for (const char c : text) writeCharacter(static_cast<std::uint8_t>(c));
+  if (static_cast<long long>(text.size()) > room && frame_.cursor.column != 1)
+    lineEnd();
+  std::size_t next = 0;
+  while (next < text.size()) {
+    const auto c = static_cast<std::uint8_t>(text[next]);
+    if (actsOnScreen(c)) {
+      writeCharacter(c);
+      ++next;
+    } else {
+      next = putPrintableRun(text, next);
+    }
+  }
+}
+
+std::size_t TextScreen::putPrintableRun(std::string_view text, std::size_t from) {
+  // The common case, a run of glyphs within one row, written without the per-character rules.
+  if (frame_.cursor.column > screenColumns)
+    lineEnd();
+  CellRow& row = frame_.cells[frame_.cursor.row - 1];
+  const std::uint8_t colour = attribute();
+  int column = frame_.cursor.column;
+  std::size_t at = from;
+  for (; at < text.size() && column <= screenColumns; ++at, ++column) {
+    const auto c = static_cast<std::uint8_t>(text[at]);
+    if (actsOnScreen(c))
+      break;
+    row[column - 1] = Cell{c, colour};
+  }
+  frame_.cursor.column = column;
+  return at;
 }
 
 void TextScreen::writeCharacter(std::uint8_t c) {
@@ -113,7 +155,8 @@ void TextScreen::writeCharacter(std::uint8_t c) {
   const Viewport& view = frame_.viewport;
   switch (c) {
     case kBell:
-      if (bell_) bell_();
+      if (bell_)
+        bell_();
       return;
     case kTab:
       do {
@@ -128,7 +171,8 @@ void TextScreen::writeCharacter(std::uint8_t c) {
       cursor = {view.top, 1};
       return;
     case kClear:
-      for (int row = view.top; row <= view.bottom; ++row) blankRow(row);
+      for (int row = view.top; row <= view.bottom; ++row)
+        blankRow(row);
       cursor = {view.top, 1};
       return;
     case kRight:
@@ -146,10 +190,12 @@ void TextScreen::writeCharacter(std::uint8_t c) {
       }
       return;
     case kUp:
-      if (inViewport(cursor.row) && cursor.row > view.top) --cursor.row;
+      if (inViewport(cursor.row) && cursor.row > view.top)
+        --cursor.row;
       return;
     case kDown:
-      if (inViewport(cursor.row) && cursor.row < view.bottom) ++cursor.row;
+      if (inViewport(cursor.row) && cursor.row < view.bottom)
+        ++cursor.row;
       return;
     default:
       putPrintable(c);
@@ -159,7 +205,8 @@ void TextScreen::writeCharacter(std::uint8_t c) {
 void TextScreen::putPrintable(std::uint8_t c) {
   // The move past the right edge is made by the next character, never by the write into
   // column 80 itself.
-  if (frame_.cursor.column > screenColumns) lineEnd();
+  if (frame_.cursor.column > screenColumns)
+    lineEnd();
   at(frame_.cursor.row, frame_.cursor.column) = Cell{c, attribute()};
   ++frame_.cursor.column;
 }
@@ -167,7 +214,8 @@ void TextScreen::putPrintable(std::uint8_t c) {
 void TextScreen::lineEnd() {
   Position& cursor = frame_.cursor;
   cursor.column = 1;
-  if (cursor.row == screenRows) cursor.row = frame_.viewport.bottom;
+  if (cursor.row == screenRows)
+    cursor.row = frame_.viewport.bottom;
   if (cursor.row == frame_.viewport.bottom) {
     scrollUp();
   } else {

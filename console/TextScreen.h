@@ -41,6 +41,7 @@ class TextScreen {
   void writeItem(std::string_view text);
   void writeCharacter(std::uint8_t c);
   void putPrintable(std::uint8_t c);
+  std::size_t putPrintableRun(std::string_view text, std::size_t from);
   void lineEnd();
   void scrollUp();
   void blankRow(int row);

@@ -13,19 +13,23 @@ namespace {
 
 constexpr std::uint32_t maxFineSteps = 65535;
 
-[[noreturn]] void refuse() { throw Failure(FailureCode::illegalFunctionCall, "tone"); }
+[[noreturn]] void refuse() {
+  throw Failure(FailureCode::illegalFunctionCall, "tone");
+}
 
 }  // namespace
 
 ToneLength toneLength(float ticks) {
-  if (!(ticks >= 0) || roundHalfEven(ticks) >= 65536) refuse();
+  if (!(ticks >= 0) || roundHalfEven(ticks) >= 65536)
+    refuse();
   const double units = std::min(roundHalfEven(double{ticks} * 22), double{maxFineSteps});
   const double steps = std::min(std::floor(1.5 * units), double{maxFineSteps});
   return {static_cast<std::uint32_t>(steps)};
 }
 
 int toneDivisor(int hz) {
-  if (hz < 0 || (hz >= 1 && hz <= 36)) refuse();
+  if (hz < 0 || (hz >= 1 && hz <= 36))
+    refuse();
   // A frequency of 0 is a rest: the queue advances, nothing sounds.
   return hz == 0 ? 0 : static_cast<int>(1193180 / hz);
 }
@@ -37,10 +41,12 @@ void Tone::tone(std::int16_t hz, float ticks) {
     silence();
     return;
   }
-  if (length.fineSteps == 0) return;
+  if (length.fineSteps == 0)
+    return;
 
   const Instant lastStep = queueEnd_ - fineStepsDuration(1);
-  if (host_.now() < lastStep) keys_.sleepUntil(lastStep);
+  if (host_.now() < lastStep)
+    keys_.sleepUntil(lastStep);
 
   const Instant start = std::max(host_.now(), queueEnd_);
   host_.startTone({hz, divisor, ticks, length.fineSteps, start});

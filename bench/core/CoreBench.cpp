@@ -47,14 +47,15 @@ BENCHMARK(DrawOnePageFromTheBook);
 
 // 10,000 mixed presses through the whole program: menu moves, pages, unknown keys.
 std::vector<ScriptStep> mixedKeys(int count) {
-  const char* pattern[] = {"down", "down", "enter", "pgdn", "down", "up",   "end",  "pgup",
-                           "home", "left", "x",     "esc",  "down", "up",   "down", "enter",
-                           "pgdn", "pgdn", "enter", "down"};
+  const char* pattern[] = {"down", "down",  "enter", "pgdn", "down",  "up",   "end",
+                           "pgup", "home",  "left",  "x",    "esc",   "down", "up",
+                           "down", "enter", "pgdn",  "pgdn", "enter", "down"};
   std::vector<ScriptStep> steps;
   for (int i = 0; i < count; ++i) {
     const char* token = pattern[i % std::size(pattern)];
     // Escape in the menu would end the run: only use it inside the page view.
-    if (std::string_view(token) == "esc" && (i % std::size(pattern)) != 11) continue;
+    if (std::string_view(token) == "esc" && (i % std::size(pattern)) != 11)
+      continue;
     steps.push_back(*parseScriptToken(token));
   }
   return steps;
@@ -67,7 +68,7 @@ void ReplayMixedKeys(benchmark::State& state) {
   for (auto _ : state) {
     std::ostringstream json;
     ScriptOptions options;
-    options.gapSeconds = 0.3;  // past every tone, so no key is lost to a tone's wait
+    options.gapSeconds = 0.3;   // past every tone, so no key is lost to a tone's wait
     options.writeJson = false;  // the JSON costs are the replay's, not the program's
     ScriptHost host(options, steps, json);
     runBrowser(host, dir.path().string());

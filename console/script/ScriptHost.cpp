@@ -34,7 +34,8 @@ std::string shortest(float value) {
 void appendJsonString(std::string& out, std::string_view text) {
   out += '"';
   for (const char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
+    if (c == '"' || c == '\\')
+      out += '\\';
     out += c;
   }
   out += '"';
@@ -42,7 +43,8 @@ void appendJsonString(std::string& out, std::string_view text) {
 
 std::string rowText(const CellRow& row) {
   std::string text;
-  for (const Cell& cell : row) appendUtf8(text, cp437ToUnicode(cell.character));
+  for (const Cell& cell : row)
+    appendUtf8(text, cp437ToUnicode(cell.character));
   return text;
 }
 
@@ -62,7 +64,8 @@ template <typename RowFormat>
 std::string rowArray(const CellGrid& cells, RowFormat format) {
   std::string out = "[";
   for (std::size_t row = 0; row < cells.size(); ++row) {
-    if (row > 0) out += ',';
+    if (row > 0)
+      out += ',';
     appendJsonString(out, format(cells[row]));
   }
   return out + "]";
@@ -78,19 +81,16 @@ std::string frameJson(const Frame& frame, std::uint8_t flags) {
          std::to_string(frame.viewport.bottom) + "]";
   out += ",\"flags\":" + std::to_string(flags);
   out += ",\"text\":" + rowArray(frame.cells, rowText);
-  out += ",\"chars\":" +
-         rowArray(frame.cells, [](const CellRow& row) {
+  out += ",\"chars\":" + rowArray(frame.cells, [](const CellRow& row) {
            return rowHex(row, [](const Cell& cell) { return cell.character; });
          });
-  out += ",\"attrs\":" +
-         rowArray(frame.cells, [](const CellRow& row) {
+  out += ",\"attrs\":" + rowArray(frame.cells, [](const CellRow& row) {
            return rowHex(row, [](const Cell& cell) { return cell.attribute; });
          });
   return out;
 }
 
-ScriptHost::ScriptHost(ScriptOptions options, std::vector<ScriptStep> steps,
-                       std::ostream& events)
+ScriptHost::ScriptHost(ScriptOptions options, std::vector<ScriptStep> steps, std::ostream& events)
     : options_(options), steps_(std::move(steps)), events_(events), flags_(options.flags) {
   queueAheadKeys();
 }
@@ -104,11 +104,15 @@ TimeOfDay ScriptHost::timeOfDayAt(Instant t) const {
           static_cast<int>(hundredths / 100 % 60), static_cast<int>(hundredths % 100)};
 }
 
-float ScriptHost::secondsAt(Instant t) const { return secondsOfDay(timeOfDayAt(t)); }
+float ScriptHost::secondsAt(Instant t) const {
+  return secondsOfDay(timeOfDayAt(t));
+}
 
 void ScriptHost::emitScreen(std::string_view head, ScriptEvent::Kind kind, const Frame& frame) {
-  if (options_.keepHistory) history_.push_back({kind, secondsAt(now_), now_, frame, flags_, {}});
-  if (!options_.writeJson) return;
+  if (options_.keepHistory)
+    history_.push_back({kind, secondsAt(now_), now_, frame, flags_, {}});
+  if (!options_.writeJson)
+    return;
   events_ << "{" << head << ",\"time\":" << shortest(secondsAt(now_)) << ","
           << frameJson(frame, flags_) << "}\n"
           << std::flush;
@@ -116,7 +120,8 @@ void ScriptHost::emitScreen(std::string_view head, ScriptEvent::Kind kind, const
 
 void ScriptHost::queueAheadKeys() {
   while (next_ < steps_.size() && steps_[next_].ahead) {
-    if (steps_[next_].press) typedAhead_.push_back(*steps_[next_].press);
+    if (steps_[next_].press)
+      typedAhead_.push_back(*steps_[next_].press);
     flags_ ^= steps_[next_].togglesFlag;
     ++next_;
   }
@@ -131,10 +136,11 @@ std::optional<KeyPress> ScriptHost::takeStep(std::size_t index) {
   return step.press;
 }
 
-std::optional<KeyPress> ScriptHost::nextKeyPress(std::optional<Instant> deadline,
-                                                 WaitReason why) {
-  if (why == WaitReason::keyPress) emitScreen(R"("event":"screen","at":"key")", ScriptEvent::Kind::keyWait, shown_);
-  if (why == WaitReason::pause) emitScreen(R"("event":"screen","at":"pause")", ScriptEvent::Kind::pauseWait, shown_);
+std::optional<KeyPress> ScriptHost::nextKeyPress(std::optional<Instant> deadline, WaitReason why) {
+  if (why == WaitReason::keyPress)
+    emitScreen(R"("event":"screen","at":"key")", ScriptEvent::Kind::keyWait, shown_);
+  if (why == WaitReason::pause)
+    emitScreen(R"("event":"screen","at":"pause")", ScriptEvent::Kind::pauseWait, shown_);
   if (!typedAhead_.empty()) {
     const KeyPress press = typedAhead_.front();
     typedAhead_.pop_front();
@@ -147,9 +153,11 @@ std::optional<KeyPress> ScriptHost::nextKeyPress(std::optional<Instant> deadline
     if (!nextAt_) {
       nextAt_ = now_ + secondsToInstant(step.press ? options_.gapSeconds : step.seconds);
     }
-    if (deadline && *nextAt_ > *deadline) break;
+    if (deadline && *nextAt_ > *deadline)
+      break;
     now_ = *nextAt_;
-    if (auto press = takeStep(next_)) return press;
+    if (auto press = takeStep(next_))
+      return press;
   }
   if (deadline) {
     now_ = std::max(now_, *deadline);
@@ -163,9 +171,11 @@ void ScriptHost::startTone(const ToneRequest& tone) {
   const double seconds =
       static_cast<double>(tone.fineSteps) * periodsPerFineStep / static_cast<double>(timerHz);
   if (options_.keepHistory) {
-    history_.push_back({ScriptEvent::Kind::tone, secondsAt(tone.start), tone.start, {}, flags_, tone});
+    history_.push_back(
+        {ScriptEvent::Kind::tone, secondsAt(tone.start), tone.start, {}, flags_, tone});
   }
-  if (!options_.writeJson) return;
+  if (!options_.writeJson)
+    return;
   events_ << "{\"event\":\"tone\",\"time\":" << shortest(secondsAt(tone.start))
           << ",\"hz\":" << tone.hz << ",\"ticks\":" << shortest(tone.ticks)
           << ",\"seconds\":" << shortest(seconds) << "}\n"

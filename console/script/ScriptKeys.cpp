@@ -15,7 +15,9 @@ struct NamedKey {
   BufferedKey plain, shift, ctrl, alt;
 };
 
-constexpr BufferedKey ext(int code) { return {0, static_cast<std::uint8_t>(code)}; }
+constexpr BufferedKey ext(int code) {
+  return {0, static_cast<std::uint8_t>(code)};
+}
 constexpr BufferedKey chr(int character, int scan) {
   return {static_cast<std::uint8_t>(character), static_cast<std::uint8_t>(scan)};
 }
@@ -54,23 +56,30 @@ const std::map<std::string_view, NamedKey>& namedKeys() {
 }
 
 // Scan codes of the letter keys, a to z.
-constexpr std::array<std::uint8_t, 26> letterScans{30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                                   49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+constexpr std::array<std::uint8_t, 26> letterScans{30, 48, 46, 32, 18, 33, 34, 35, 23,
+                                                   36, 37, 38, 50, 49, 24, 25, 16, 19,
+                                                   31, 20, 22, 47, 17, 45, 21, 44};
 
 std::optional<BufferedKey> letterOrDigit(char c, std::string_view modifier) {
   if (c >= 'a' && c <= 'z') {
     const std::uint8_t scan = letterScans[static_cast<std::size_t>(c - 'a')];
-    if (modifier == "shift") return chr(c - 32, scan);
-    if (modifier == "ctrl") return chr(c - 'a' + 1, scan);
+    if (modifier == "shift")
+      return chr(c - 32, scan);
+    if (modifier == "ctrl")
+      return chr(c - 'a' + 1, scan);
     return ext(scan);  // alt
   }
   if (c >= '0' && c <= '9') {
     const int digit = c - '0';
     const int scan = digit == 0 ? 11 : digit + 1;
-    if (modifier == "shift") return chr(")!@#$%^&*("[digit], scan);
-    if (modifier == "alt") return ext(digit == 0 ? 129 : 119 + digit);
-    if (digit == 2) return ext(3);
-    if (digit == 6) return chr(30, scan);
+    if (modifier == "shift")
+      return chr(")!@#$%^&*("[digit], scan);
+    if (modifier == "alt")
+      return ext(digit == 0 ? 129 : 119 + digit);
+    if (digit == 2)
+      return ext(3);
+    if (digit == 6)
+      return chr(30, scan);
     return std::nullopt;  // Ctrl with another digit stores nothing
   }
   return std::nullopt;
@@ -80,14 +89,18 @@ std::optional<KeyPress> modifiedKey(std::string_view modifier, std::string_view 
   const auto named = namedKeys().find(name);
   if (named != namedKeys().end()) {
     const NamedKey& key = named->second;
-    if (modifier == "shift") return KeyPress{key.shift};
-    if (modifier == "ctrl") return KeyPress{key.ctrl};
+    if (modifier == "shift")
+      return KeyPress{key.shift};
+    if (modifier == "ctrl")
+      return KeyPress{key.ctrl};
     return KeyPress{key.alt};
   }
-  if (name.size() == 1 && ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= '0' && name[0] <= '9'))) {
+  if (name.size() == 1 &&
+      ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= '0' && name[0] <= '9'))) {
     return KeyPress{letterOrDigit(name[0], modifier)};
   }
-  if (modifier == "ctrl" && name == "break") return KeyPress{BufferedKey{0, 0}};
+  if (modifier == "ctrl" && name == "break")
+    return KeyPress{BufferedKey{0, 0}};
   return std::nullopt;
 }
 
@@ -96,7 +109,8 @@ std::optional<KeyPress> typedCharacter(std::string_view token) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(token[i]); };
   char32_t c = 0;
   std::size_t length = 0;
-  if (token.empty()) return std::nullopt;
+  if (token.empty())
+    return std::nullopt;
   if (byte(0) < 0x80) {
     c = byte(0), length = 1;
   } else if ((byte(0) & 0xE0) == 0xC0) {
@@ -108,39 +122,50 @@ std::optional<KeyPress> typedCharacter(std::string_view token) {
   } else {
     return std::nullopt;
   }
-  if (token.size() != length) return std::nullopt;
+  if (token.size() != length)
+    return std::nullopt;
   for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return std::nullopt;
+    if ((byte(i) & 0xC0) != 0x80)
+      return std::nullopt;
     c = (c << 6) | (byte(i) & 0x3Fu);
   }
   const auto code = unicodeToCp437(c);
-  if (!code || *code < 32) return std::nullopt;
+  if (!code || *code < 32)
+    return std::nullopt;
   return KeyPress{BufferedKey{*code, 0}};
 }
 
 std::optional<double> parseSeconds(std::string_view text) {
   double seconds = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-  if (!std::isfinite(seconds) || seconds < 0) return std::nullopt;
+  if (error != std::errc{} || end != text.data() + text.size())
+    return std::nullopt;
+  if (!std::isfinite(seconds) || seconds < 0)
+    return std::nullopt;
   return seconds;
 }
 
 std::optional<ScriptStep> keyStep(std::string_view token) {
   const auto named = namedKeys().find(token);
-  if (named != namedKeys().end()) return ScriptStep{KeyPress{named->second.plain}};
-  if (token == "shift" || token == "ctrl" || token == "alt") return ScriptStep{KeyPress{}};
-  if (token == "capslock") return ScriptStep{KeyPress{}, false, 64};
-  if (token == "numlock") return ScriptStep{KeyPress{}, false, 32};
+  if (named != namedKeys().end())
+    return ScriptStep{KeyPress{named->second.plain}};
+  if (token == "shift" || token == "ctrl" || token == "alt")
+    return ScriptStep{KeyPress{}};
+  if (token == "capslock")
+    return ScriptStep{KeyPress{}, false, 64};
+  if (token == "numlock")
+    return ScriptStep{KeyPress{}, false, 32};
   const std::size_t plus = token.find('+');
   if (plus != std::string_view::npos && plus > 0 && plus + 1 < token.size()) {
     const std::string_view modifier = token.substr(0, plus);
     if (modifier == "shift" || modifier == "ctrl" || modifier == "alt") {
-      if (auto press = modifiedKey(modifier, token.substr(plus + 1))) return ScriptStep{*press};
+      if (auto press = modifiedKey(modifier, token.substr(plus + 1)))
+        return ScriptStep{*press};
       return std::nullopt;
     }
   }
-  if (auto press = typedCharacter(token)) return ScriptStep{*press};
+  if (auto press = typedCharacter(token))
+    return ScriptStep{*press};
   return std::nullopt;
 }
 
@@ -149,14 +174,16 @@ std::optional<ScriptStep> keyStep(std::string_view token) {
 std::optional<ScriptStep> parseScriptToken(std::string_view token) {
   if (token.starts_with("wait:")) {
     const auto seconds = parseSeconds(token.substr(5));
-    if (!seconds) return std::nullopt;
+    if (!seconds)
+      return std::nullopt;
     ScriptStep step;
     step.seconds = *seconds;
     return step;
   }
   if (token.starts_with("ahead:")) {
     auto step = keyStep(token.substr(6));
-    if (step) step->ahead = true;
+    if (step)
+      step->ahead = true;
     return step;
   }
   return keyStep(token);

@@ -17,9 +17,9 @@ TEST(ClosingNotice, CountRoundsHalvesToEvenAndPassesMidnight) {
     std::int16_t count;
   };
   const Case cases[] = {
-      {100, 102.5, 2},    {100, 103.5, 4},       {100, 109.49, 9},
-      {100, 109.5, 10},   {100, 100.5, 0},       {100, 101.5, 2},
-      {86399.5, 0.5, 1},  {86395.0, 4.5, 10},    {86399.9921875, 0.01f, 0},
+      {100, 102.5, 2},   {100, 103.5, 4},    {100, 109.49, 9},
+      {100, 109.5, 10},  {100, 100.5, 0},    {100, 101.5, 2},
+      {86399.5, 0.5, 1}, {86395.0, 4.5, 10}, {86399.9921875, 0.01f, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(toInt16(secondsBetween(c.earlier, c.later)), c.count) << c.earlier << " " << c.later;
@@ -42,10 +42,16 @@ void expectNotice(const Frame& screen) {
     std::string start;
   };
   const Row rows[] = {
-      {1, 14, "The ZORABEL browser"}, {2, 13, ""}, {3, 13, "The materials being browsed"},
-      {4, 13, "kindness of Kestrine."},  {5, 13, ""}, {6, 12, "If this browser"},
+      {1, 14, "The ZORABEL browser"},
+      {2, 13, ""},
+      {3, 13, "The materials being browsed"},
+      {4, 13, "kindness of Kestrine."},
+      {5, 13, ""},
+      {6, 12, "If this browser"},
       {7, 12, "listed below in return for a list of other DOS programs by: "},
-      {8, 12, ""},  {9, 11, " Pollimar"}, {13, 11, ""},
+      {8, 12, ""},
+      {9, 11, " Pollimar"},
+      {13, 11, ""},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(rowChars(screen, r.row).substr(0, r.start.size()), r.start) << "row " << r.row;
@@ -54,12 +60,14 @@ void expectNotice(const Frame& screen) {
     }
   }
   for (int row = 10; row <= 15; ++row) {
-    if (row == 13) continue;
+    if (row == 13)
+      continue;
     EXPECT_EQ(rowChars(screen, row)[0], ' ') << "row " << row;
     EXPECT_TRUE(rowAttributes(screen, row, 1, 2, 11)) << "row " << row;
   }
   EXPECT_EQ(rowChars(screen, 15).substr(66, 14), "OCTOBER 1993  ") << "the release, at the end";
-  for (int row = 16; row <= 23; ++row) EXPECT_EQ(rowChars(screen, row), padded(""));
+  for (int row = 16; row <= 23; ++row)
+    EXPECT_EQ(rowChars(screen, row), padded(""));
   EXPECT_EQ(rowChars(screen, 25), padded(""));
 }
 

@@ -33,7 +33,8 @@ class ContentsMenuTest : public ::testing::Test {
     const Frame screen = run.keyScreens().back();
     int first = 0;
     for (int n = 1; n <= contentsEntries; ++n) {
-      if (rowChars(screen, 3) == contents.entry(n).title) first = n;
+      if (rowChars(screen, 3) == contents.entry(n).title)
+        first = n;
     }
     const int row = highlightedRow(screen);
     EXPECT_EQ(rowChars(screen, row), contents.entry(first + row - 3).title);
@@ -67,9 +68,9 @@ TEST_F(ContentsMenuTest, UpAndDownMoveTheSelectionAndTheWindowOnlyWhenLeft) {
 
 TEST_F(ContentsMenuTest, UnknownKeysSoundTheMenuToneAndRedrawNothing) {
   for (const std::string key :
-       {"left", "right", "home", "end", "pgup", "pgdn", "tab", "backspace", "q", "5", "f1",
-        "shift", "ctrl", "alt", "ctrl+c", "ctrl+break", "ctrl+f10", "alt+f2", "alt+f4", "alt+f6",
-        "alt+f8", "alt+f10", "ins", "ctrl+up"}) {
+       {"left",     "right",  "home",   "end",    "pgup",   "pgdn",    "tab",    "backspace",
+        "q",        "5",      "f1",     "shift",  "ctrl",   "alt",     "ctrl+c", "ctrl+break",
+        "ctrl+f10", "alt+f2", "alt+f4", "alt+f6", "alt+f8", "alt+f10", "ins",    "ctrl+up"}) {
     const BrowserRun run = runBrowserScript(dir.path(), {"down", key});
     const auto tones = run.tones();
     ASSERT_EQ(tones.size(), 1u) << key;
@@ -99,9 +100,15 @@ TEST(ReadCommandKey, UpperCasesLettersAndExtendedCodesInTheirRange) {
     std::string key;
   };
   const Case cases[] = {
-      {"a", "A"},  {"z", "Z"}, {"shift+a", "A"}, {"5", "5"}, {"{", "{"},
-      {"ctrl+f10", std::string{'\0', 'G'}}, {"alt+f1", std::string{'\0', 'H'}},
-      {"alt+f10", std::string{'\0', 'Q'}},  {"f1", std::string{'\0', ';'}},
+      {"a", "A"},
+      {"z", "Z"},
+      {"shift+a", "A"},
+      {"5", "5"},
+      {"{", "{"},
+      {"ctrl+f10", std::string{'\0', 'G'}},
+      {"alt+f1", std::string{'\0', 'H'}},
+      {"alt+f10", std::string{'\0', 'Q'}},
+      {"f1", std::string{'\0', ';'}},
   };
   for (const Case& c : cases) {
     std::ostringstream json;

@@ -11,7 +11,8 @@ namespace {
 // Item text for 125 entries, with `head` standing in for the first entry's items.
 std::string itemsWith(const std::string& head, int entries = 124) {
   std::string text = head;
-  for (int n = 0; n < entries; ++n) text += "\"t\"\n" + std::to_string(300 + n) + "\n";
+  for (int n = 0; n < entries; ++n)
+    text += "\"t\"\n" + std::to_string(300 + n) + "\n";
   return text;
 }
 

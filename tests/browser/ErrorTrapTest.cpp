@@ -17,7 +17,8 @@ using namespace std::chrono_literals;
 
 const ScriptEvent& pauseScreen(const BrowserRun& run) {
   for (const auto& event : run.events) {
-    if (event.kind == ScriptEvent::Kind::pauseWait) return event;
+    if (event.kind == ScriptEvent::Kind::pauseWait)
+      return event;
   }
   ADD_FAILURE() << "no pause";
   return run.last();
@@ -69,13 +70,27 @@ struct Layout {
 
 TEST(ErrorTrap, MessageFollowsTheCursorAndScrollsTheViewportInForce) {
   const Layout layouts[] = {
-      {"page view, last row drawn", {3, 24}, {24, 1},
-       {{3, "row 7"}, {19, "row 23"}, {20, "ERROR"}, {21, "DATA FILE AND PROGRAM IN SAME DIRECTORY?"},
-        {22, ""}, {24, ""}, {1, "row 1"}, {25, "row 25"}},
+      {"page view, last row drawn",
+       {3, 24},
+       {24, 1},
+       {{3, "row 7"},
+        {19, "row 23"},
+        {20, "ERROR"},
+        {21, "DATA FILE AND PROGRAM IN SAME DIRECTORY?"},
+        {22, ""},
+        {24, ""},
+        {1, "row 1"},
+        {25, "row 25"}},
        {24, 1}},
-      {"closing notice, wait line written", {1, 25}, {25, 1},
-       {{20, "row 24"}, {21, "ERROR"}, {22, "DATA FILE AND PROGRAM IN SAME DIRECTORY?"},
-        {23, ""}, {25, ""}, {1, "row 5"}},
+      {"closing notice, wait line written",
+       {1, 25},
+       {25, 1},
+       {{20, "row 24"},
+        {21, "ERROR"},
+        {22, "DATA FILE AND PROGRAM IN SAME DIRECTORY?"},
+        {23, ""},
+        {25, ""},
+        {1, "row 5"}},
        {25, 1}},
   };
   for (const Layout& layout : layouts) {
@@ -85,7 +100,8 @@ TEST(ErrorTrap, MessageFollowsTheCursorAndScrollsTheViewportInForce) {
     Session session(machine, ".");
     TextScreen& screen = machine.screen();
     for (int row = 1; row <= 25; ++row) {
-      if (row == layout.cursor.row) continue;  // the row the cursor stands on is still empty
+      if (row == layout.cursor.row)
+        continue;  // the row the cursor stands on is still empty
       screen.resetViewport();
       screen.locate(row, 1);
       screen.print("row " + std::to_string(row));

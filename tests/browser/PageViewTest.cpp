@@ -10,28 +10,33 @@ namespace {
 
 std::vector<std::string> keys(std::initializer_list<std::pair<const char*, int>> runs) {
   std::vector<std::string> result;
-  for (const auto& [key, times] : runs) result.insert(result.end(), times, key);
+  for (const auto& [key, times] : runs)
+    result.insert(result.end(), times, key);
   return result;
 }
 
 // The record number a row shows, 0 for a row of NUL characters, -1 for a blank row.
 int recordOnRow(const Frame& screen, int row) {
   const std::string text = rowChars(screen, row);
-  if (text == std::string(80, '.')) return 0;
-  if (text == std::string(80, ' ')) return -1;
+  if (text == std::string(80, '.'))
+    return 0;
+  if (text == std::string(80, ' '))
+    return -1;
   return std::stoi(text.substr(1, 5));
 }
 
 // The records shown on rows 3 to 22.
 std::vector<int> page(const Frame& screen) {
   std::vector<int> records;
-  for (int row = 3; row <= 22; ++row) records.push_back(recordOnRow(screen, row));
+  for (int row = 3; row <= 22; ++row)
+    records.push_back(recordOnRow(screen, row));
   return records;
 }
 
 std::vector<int> fullPage(int top) {
   std::vector<int> records;
-  for (int n = top; n < top + 20; ++n) records.push_back(n);
+  for (int n = top; n < top + 20; ++n)
+    records.push_back(n);
   return records;
 }
 
@@ -88,8 +93,8 @@ TEST_F(PageViewTest, UnknownKeysSoundTheLowerToneAndRedrawNothing) {
 TEST_F(PageViewTest, EnterOrEscapeBringsBackTheSameMenu) {
   writeTestBook(dir.path(), 10301);
   for (const std::string back : {"enter", "esc"}) {
-    const BrowserRun run = runBrowserScript(dir.path(), keys({{"down", 36}, {"enter", 1},
-                                                              {"pgdn", 3}, {back.c_str(), 1}}));
+    const BrowserRun run = runBrowserScript(
+        dir.path(), keys({{"down", 36}, {"enter", 1}, {"pgdn", 3}, {back.c_str(), 1}}));
     const auto screens = run.keyScreens();
     const Frame& menu = screens.back();
     EXPECT_EQ(menu.cells, screens[36].cells) << back;
@@ -102,15 +107,18 @@ TEST_F(PageViewTest, EnterOrEscapeBringsBackTheSameMenu) {
 TEST_F(PageViewTest, ShortBookCutsTheFirstPageAndShowsNulRowsBeyondItsEnd) {
   writeTestBook(dir.path(), 10000);
   ASSERT_EQ(contents.entry(125).startLine, 9990);
-  const BrowserRun run = runBrowserScript(dir.path(), keys({{"down", 124}, {"enter", 1},
-                                                            {"down", 1}, {"end", 1}}));
+  const BrowserRun run =
+      runBrowserScript(dir.path(), keys({{"down", 124}, {"enter", 1}, {"down", 1}, {"end", 1}}));
   const auto screens = run.keyScreens();
   const auto& entry = screens[125];
   const auto& down = screens[126];
   const auto& end = screens[127];
-  for (int row = 3; row <= 13; ++row) EXPECT_EQ(recordOnRow(entry, row), 9987 + row);
-  for (int row = 14; row <= 24; ++row) EXPECT_EQ(recordOnRow(entry, row), -1);
-  for (int row = 3; row <= 12; ++row) EXPECT_EQ(recordOnRow(down, row), 9988 + row);
+  for (int row = 3; row <= 13; ++row)
+    EXPECT_EQ(recordOnRow(entry, row), 9987 + row);
+  for (int row = 14; row <= 24; ++row)
+    EXPECT_EQ(recordOnRow(entry, row), -1);
+  for (int row = 3; row <= 12; ++row)
+    EXPECT_EQ(recordOnRow(down, row), 9988 + row);
   EXPECT_EQ(recordOnRow(down, 13), 0);
   EXPECT_EQ(recordOnRow(down, 14), -1) << "Down keeps the shorter page";
   EXPECT_EQ(page(end), std::vector<int>(20, 0));
@@ -121,10 +129,12 @@ TEST_F(PageViewTest, FirstPageStopsAtTheLastWholeRecordAndDownShowsTheShortOne) 
   const BrowserRun run = runBrowserScript(dir.path(), {"enter", "down"});
   const auto screens = run.keyScreens();
   const Frame& entry = screens[1];
-  for (int row = 3; row <= 9; ++row) EXPECT_EQ(recordOnRow(entry, row), 211 + row);
+  for (int row = 3; row <= 9; ++row)
+    EXPECT_EQ(recordOnRow(entry, row), 211 + row);
   EXPECT_EQ(recordOnRow(entry, 10), -1);
   const Frame& down = screens[2];
-  for (int row = 3; row <= 8; ++row) EXPECT_EQ(recordOnRow(down, row), 212 + row);
+  for (int row = 3; row <= 8; ++row)
+    EXPECT_EQ(recordOnRow(down, row), 212 + row);
   EXPECT_EQ(rowChars(down, 9), testRecord(221).substr(0, 5) + std::string(75, '.'));
   EXPECT_EQ(recordOnRow(down, 10), -1);
 }

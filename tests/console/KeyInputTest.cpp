@@ -12,7 +12,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string ext(int code) { return std::string{'\0', static_cast<char>(code)}; }
+std::string ext(int code) {
+  return std::string{'\0', static_cast<char>(code)};
+}
 
 TEST(KeyInput, KeyStringsOfBufferEntries) {
   struct Case {
@@ -20,13 +22,11 @@ TEST(KeyInput, KeyStringsOfBufferEntries) {
     std::optional<std::string> text;
   };
   const Case cases[] = {
-      {{13, 28}, "\r"},          {{27, 1}, "\x1b"},       {{'a', 30}, "a"},
-      {{0, 72}, ext(72)},        {{224, 72}, ext(72)},    {{240, 80}, ext(80)},
-      {{0, 104}, ext(104)},      {{0, 140}, ext(140)},    {{0, 3}, ext(3)},
-      {{0, 15}, ext(15)},        {{0, 76}, ""},           {{0, 14}, ""},
-      {{0, 141}, ""},            {{0, 152}, ""},          {{253, 0}, ""},
-      {{224, 0}, ""},            {{240, 0}, ""},          {{0, 0}, std::nullopt},
-      {{3, 46}, "\x03"},         {{255, 0}, "\xff"},
+      {{13, 28}, "\r"},     {{27, 1}, "\x1b"},      {{'a', 30}, "a"},     {{0, 72}, ext(72)},
+      {{224, 72}, ext(72)}, {{240, 80}, ext(80)},   {{0, 104}, ext(104)}, {{0, 140}, ext(140)},
+      {{0, 3}, ext(3)},     {{0, 15}, ext(15)},     {{0, 76}, ""},        {{0, 14}, ""},
+      {{0, 141}, ""},       {{0, 152}, ""},         {{253, 0}, ""},       {{224, 0}, ""},
+      {{240, 0}, ""},       {{0, 0}, std::nullopt}, {{3, 46}, "\x03"},    {{255, 0}, "\xff"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(keyStringOf(c.key), c.text) << int(c.key.character) << "/" << int(c.key.scan);
@@ -38,8 +38,8 @@ TEST(KeyInput, PauseTickCounts) {
     std::int32_t seconds;
     std::int64_t ticks;
   };
-  for (const Case c : {Case{4, 73}, Case{1, 18}, Case{3, 55}, Case{5, 91}, Case{0, 0},
-                       Case{-1, 0}, Case{131071, 131071LL * 18 + 26214}, Case{131072, 0}}) {
+  for (const Case c : {Case{4, 73}, Case{1, 18}, Case{3, 55}, Case{5, 91}, Case{0, 0}, Case{-1, 0},
+                       Case{131071, 131071LL * 18 + 26214}, Case{131072, 0}}) {
     EXPECT_EQ(pauseTicks(c.seconds), c.ticks) << c.seconds;
   }
 }
@@ -53,7 +53,8 @@ struct Rig {
   }
   static std::vector<ScriptStep> steps(const std::vector<std::string>& tokens) {
     std::vector<ScriptStep> result;
-    for (const auto& token : tokens) result.push_back(*parseScriptToken(token));
+    for (const auto& token : tokens)
+      result.push_back(*parseScriptToken(token));
     return result;
   }
   std::ostringstream out;

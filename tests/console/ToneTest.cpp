@@ -46,7 +46,8 @@ struct Rig {
   std::vector<ToneRequest> tones() const {
     std::vector<ToneRequest> result;
     for (const auto& event : host.history()) {
-      if (event.kind == ScriptEvent::Kind::tone) result.push_back(event.tone);
+      if (event.kind == ScriptEvent::Kind::tone)
+        result.push_back(event.tone);
     }
     return result;
   }

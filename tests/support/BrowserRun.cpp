@@ -14,7 +14,8 @@ namespace zorabel {
 
 TempDirectory::TempDirectory() {
   std::string pattern = (std::filesystem::temp_directory_path() / "zorabel-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  if (mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
 }
 
@@ -35,14 +36,16 @@ std::string testRecord(int n) {
 
 void writeTestBook(const std::filesystem::path& directory, int records, int extraBytes) {
   std::ofstream book(directory / "tomarind.rnd", std::ios::binary);
-  for (int n = 1; n <= records; ++n) book << testRecord(n);
+  for (int n = 1; n <= records; ++n)
+    book << testRecord(n);
   book << testRecord(records + 1).substr(0, static_cast<std::size_t>(extraBytes));
 }
 
 std::vector<Frame> BrowserRun::keyScreens() const {
   std::vector<Frame> screens;
   for (const auto& event : events) {
-    if (event.kind == ScriptEvent::Kind::keyWait) screens.push_back(event.frame);
+    if (event.kind == ScriptEvent::Kind::keyWait)
+      screens.push_back(event.frame);
   }
   return screens;
 }
@@ -50,7 +53,8 @@ std::vector<Frame> BrowserRun::keyScreens() const {
 std::vector<ToneRequest> BrowserRun::tones() const {
   std::vector<ToneRequest> tones;
   for (const auto& event : events) {
-    if (event.kind == ScriptEvent::Kind::tone) tones.push_back(event.tone);
+    if (event.kind == ScriptEvent::Kind::tone)
+      tones.push_back(event.tone);
   }
   return tones;
 }
@@ -60,8 +64,10 @@ BrowserRun runBrowserScript(const std::filesystem::path& directory,
   std::vector<ScriptStep> steps;
   for (const auto& token : tokens) {
     const auto step = parseScriptToken(token);
-    if (!step) ADD_FAILURE() << "bad token " << token;
-    if (step) steps.push_back(*step);
+    if (!step)
+      ADD_FAILURE() << "bad token " << token;
+    if (step)
+      steps.push_back(*step);
   }
   options.keepHistory = true;
   std::ostringstream json;
@@ -72,7 +78,8 @@ BrowserRun runBrowserScript(const std::filesystem::path& directory,
 
 int highlightedRow(const Frame& frame) {
   for (int row = 3; row <= 22; ++row) {
-    if (frame.cells[static_cast<std::size_t>(row - 1)][0].attribute == 112) return row;
+    if (frame.cells[static_cast<std::size_t>(row - 1)][0].attribute == 112)
+      return row;
   }
   return 0;
 }

@@ -17,7 +17,9 @@ inline std::string rowChars(const CellGrid& cells, int row) {
   return text;
 }
 
-inline std::string rowChars(const Frame& frame, int row) { return rowChars(frame.cells, row); }
+inline std::string rowChars(const Frame& frame, int row) {
+  return rowChars(frame.cells, row);
+}
 
 inline std::uint8_t attributeAt(const Frame& frame, int row, int column) {
   return frame.cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)]
@@ -27,7 +29,8 @@ inline std::uint8_t attributeAt(const Frame& frame, int row, int column) {
 // True when columns `from` to `to` of `row` all carry `attribute`.
 inline bool rowAttributes(const Frame& frame, int row, int from, int to, std::uint8_t attribute) {
   for (int column = from; column <= to; ++column) {
-    if (attributeAt(frame, row, column) != attribute) return false;
+    if (attributeAt(frame, row, column) != attribute)
+      return false;
   }
   return true;
 }
