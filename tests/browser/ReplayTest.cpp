@@ -17,11 +17,8 @@ struct Result {
 };
 
 Result replay(const TempDirectory& dir, const std::string& args) {
-  const char* build = std::getenv("ZORABEL_BUILD_DIR");
-  if (build == nullptr)
-    throw std::runtime_error("ZORABEL_BUILD_DIR is not set");
   const std::string command =
-      "cd '" + dir.path().string() + "' && '" + build + "/app/zorabel-replay' " + args + " 2>&1";
+      "cd '" + dir.path().string() + "' && '" ZORABEL_REPLAY "' " + args + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   std::string out;
   std::array<char, 4096> buffer{};
