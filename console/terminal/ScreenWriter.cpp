@@ -18,7 +18,7 @@ constexpr std::array<std::uint32_t, 16> cgaColours = {
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
 bool isBlank(std::uint8_t character) {
-  return character == 0 || character == ' ' || character == 255;
+  return ScreenWriter::isBlank(character);
 }
 
 // How a cell's attribute shows on this terminal.
@@ -51,19 +51,33 @@ bool sameLook(Cell a, Cell b, ColourMode mode) {
   return visualKey(a, mode) == visualKey(b, mode);
 }
 
-std::uint64_t rowHash(const CellRow& row, ColourMode mode) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (const Cell cell : row)
-    hash = (hash ^ visualKey(cell, mode)) * 1099511628211ull;
-  return hash;
+using Mask = std::bitset<screenColumns>;
+using RowKeys = std::array<std::uint32_t, screenColumns>;
+RowKeys keysOf(const CellRow& row, const ScreenWriter& writer) {
+  RowKeys keys;
+  for (int c = 0; c < screenColumns; ++c)
+    keys[c] = writer.cellKey(row[c]);
+  return keys;
 }
 
-bool sameRow(const CellRow& a, const CellRow& b, ColourMode mode) {
+// The cells of a row that must be written.
+Mask differences(const RowKeys& shown, const Mask& stale, const RowKeys& next) {
+  Mask mask = stale;
   for (int c = 0; c < screenColumns; ++c) {
-    if (!sameLook(a[c], b[c], mode))
-      return false;
+    if (shown[c] != next[c])
+      mask.set(static_cast<std::size_t>(c));
   }
-  return true;
+  return mask;
+}
+
+// Rows that moved are found by their bytes: the browser moves rows, it does not repaint them.
+std::uint64_t rowHash(const CellRow& row) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const Cell cell : row) {
+    hash = (hash ^ (static_cast<std::uint32_t>(cell.character) << 8 | cell.attribute)) *
+           1099511628211ull;
+  }
+  return hash;
 }
 
 std::string number(int n) {
@@ -208,7 +222,8 @@ class Painter {
     shiftRows(top, bottom, count);
   }
 
-  void paintRow(int row, const CellRow& next);
+  // Writes the cells of `row` set in `mask`, and what is cheaper to write along with them.
+  void paintRow(int row, const CellRow& next, const Mask& mask);
 
   bool lineFeedStaysInside(int row) const { return row < screenRows && row != shown_.regionBottom; }
 
@@ -394,14 +409,9 @@ class Painter {
     return true;
   }
 
-  bool differs(int row, int column, const CellRow& next) const {
-    return shown_.stale[row - 1].test(static_cast<std::size_t>(column - 1)) ||
-           !sameLook(shown_.cells[row - 1][column - 1], next[column - 1], features_.colours);
-  }
-
-  int nextDifference(int row, int from, const CellRow& next) const {
+  static int nextDifference(const Mask& mask, int from) {
     for (int c = from; c <= screenColumns; ++c) {
-      if (differs(row, c, next))
+      if (mask.test(static_cast<std::size_t>(c - 1)))
         return c;
     }
     return 0;
@@ -432,17 +442,12 @@ class Painter {
   std::string out_;
 };
 
-void Painter::paintRow(int row, const CellRow& next) {
-  int column = nextDifference(row, 1, next);
+void Painter::paintRow(int row, const CellRow& next, const Mask& mask) {
+  int last = screenColumns;
+  while (last > 0 && !mask.test(static_cast<std::size_t>(last - 1)))
+    --last;
+  int column = nextDifference(mask, 1);
   while (column != 0) {
-    const int last = [&] {
-      int l = column;
-      for (int c = column; c <= screenColumns; ++c) {
-        if (differs(row, c, next))
-          l = c;
-      }
-      return l;
-    }();
     if (features_.backColourErase && blankToEnd(next, column)) {
       const int n = last - column + 1;
       const std::size_t spaces =
@@ -462,7 +467,7 @@ void Painter::paintRow(int row, const CellRow& next) {
       advance(row, column + repeats + 1);
       column += repeats;
     }
-    const int following = nextDifference(row, column + 1, next);
+    const int following = nextDifference(mask, column + 1);
     if (following == 0)
       return;
     const int gapStart = column + 1;
@@ -484,53 +489,43 @@ struct BandMove {
   long gain = 0;
 };
 
-// Cost in bytes, roughly, of making a shown row into the next one.
-long rowCost(const CellRow& shown, const std::bitset<screenColumns>& stale, const CellRow& next,
-             ColourMode mode) {
-  long cost = 0;
-  for (int c = 0; c < screenColumns; ++c) {
-    if (stale.test(static_cast<std::size_t>(c)) || !sameLook(shown[c], next[c], mode))
-      ++cost;
-  }
-  return cost == 0 ? 0 : cost + 4;
-}
-
-long blankRowCost(const CellRow& next, std::uint8_t background, bool exact, ColourMode mode) {
-  if (!exact)
-    return screenColumns + 4;
-  CellRow blank;
-  blank.fill(Cell{' ', static_cast<std::uint8_t>(background << 4 | 7)});
-  return rowCost(blank, {}, next, mode);
+// Cost in bytes, roughly, of writing the cells of a mask.
+long maskCost(const Mask& mask) {
+  const auto count = static_cast<long>(mask.count());
+  return count == 0 ? 0 : count + 4;
 }
 
 // The band of rows whose content moved up or down together, if scrolling it saves bytes.
+// `stay` is what each row costs when nothing moves.
 std::optional<BandMove> findBandMove(const ShownScreen& shown, const CellGrid& next,
-                                     const TerminalFeatures& features) {
-  const ColourMode mode = features.colours;
-  std::array<long, screenRows> stay{};
+                                     const std::array<long, screenRows>& stay,
+                                     const ScreenWriter& writer) {
   std::array<std::uint64_t, screenRows> shownHash{};
   std::array<std::uint64_t, screenRows> nextHash{};
   for (int r = 0; r < screenRows; ++r) {
-    stay[r] = rowCost(shown.cells[r], shown.stale[r], next[r], mode);
-    shownHash[r] = rowHash(shown.cells[r], mode);
-    nextHash[r] = rowHash(next[r], mode);
+    shownHash[r] = rowHash(shown.cells[r]);
+    nextHash[r] = rowHash(next[r]);
   }
-  if (std::all_of(stay.begin(), stay.end(), [](long cost) { return cost == 0; }))
-    return std::nullopt;
   const std::uint8_t background = shown.pen ? shown.pen->background : 0;
-  const bool exact = features.backColourErase && shown.pen && !shown.pen->reverse;
+  const bool exact = writer.features().backColourErase && shown.pen && !shown.pen->reverse;
+  RowKeys blank;
+  blank.fill(writer.cellKey(Cell{' ', static_cast<std::uint8_t>(background << 4 | 7)}));
+  const auto blankCost = [&](int row) {
+    return exact ? maskCost(differences(blank, {}, keysOf(next[row - 1], writer)))
+                 : long{screenColumns + 4};
+  };
   constexpr long overhead = 14;
   std::optional<BandMove> best;
   for (int k = -(screenRows - 1); k < screenRows; ++k) {
     if (k == 0)
       continue;
+    const auto matches = [&](int row) {
+      const int from = row + k;
+      return from >= 1 && from <= screenRows && shownHash[from - 1] == nextHash[row - 1] &&
+             shown.stale[from - 1].none() && shown.cells[from - 1] == next[row - 1];
+    };
     int r = 1;
     while (r <= screenRows) {
-      const auto matches = [&](int row) {
-        const int from = row + k;
-        return from >= 1 && from <= screenRows && shownHash[from - 1] == nextHash[row - 1] &&
-               shown.stale[from - 1].none() && sameRow(shown.cells[from - 1], next[row - 1], mode);
-      };
       if (!matches(r)) {
         ++r;
         continue;
@@ -545,7 +540,7 @@ std::optional<BandMove> findBandMove(const ShownScreen& shown, const CellGrid& n
       const int n = k > 0 ? k : -k;
       const int exposedFirst = k > 0 ? b + 1 : a - n;
       for (int row = exposedFirst; row < exposedFirst + n; ++row) {
-        gain -= blankRowCost(next[row - 1], background, exact, mode) - stay[row - 1];
+        gain -= blankCost(row) - stay[row - 1];
       }
       if (gain > 0 && (!best || gain > best->gain)) {
         best = BandMove{k > 0 ? a : a - n, k > 0 ? b + k : b, k, gain};
@@ -573,6 +568,11 @@ char asciiStandIn(std::uint8_t code) {
 }
 
 ScreenWriter::ScreenWriter(const TerminalFeatures& features) : features_(features) {
+  for (int a = 0; a < 256; ++a) {
+    const auto attribute = static_cast<std::uint8_t>(a);
+    blankKeys_[a] = visualKey(Cell{' ', attribute}, features.colours);
+    glyphKeys_[a] = visualKey(Cell{'A', attribute}, features.colours) & 0xfffu;
+  }
   for (int code = 0; code < 256; ++code) {
     const auto c = static_cast<std::uint8_t>(code);
     glyphs_[code] =
@@ -584,16 +584,30 @@ ScreenWriter::ScreenWriter(const TerminalFeatures& features) : features_(feature
 
 ScreenUpdate ScreenWriter::update(const ShownScreen& shown, const CellGrid& next) const {
   ScreenUpdate result{{}, shown};
-  Painter painter(*this, result.shown);
-  if (!result.shown.known) {
+  ShownScreen& now = result.shown;
+  Painter painter(*this, now);
+  if (!now.known)
     painter.clearAll();
-  } else if (features_.scrollRegion) {
-    if (const auto band = findBandMove(result.shown, next, features_)) {
+  const auto rowMask = [&](int r) {
+    if (now.stale[r].none() && now.cells[r] == next[r])
+      return Mask{};
+    return differences(keysOf(now.cells[r], *this), now.stale[r], keysOf(next[r], *this));
+  };
+  std::array<long, screenRows> stay{};
+  for (int r = 0; r < screenRows; ++r)
+    stay[r] = maskCost(rowMask(r));
+  if (std::all_of(stay.begin(), stay.end(), [](long cost) { return cost == 0; }))
+    return result;
+  if (features_.scrollRegion) {
+    if (const auto band = findBandMove(now, next, stay, *this)) {
       painter.scrollBand(band->top, band->bottom, band->count);
     }
   }
-  for (int row = 1; row <= screenRows; ++row)
-    painter.paintRow(row, next[row - 1]);
+  for (int r = 0; r < screenRows; ++r) {
+    const Mask mask = rowMask(r);
+    if (mask.any())
+      painter.paintRow(r + 1, next[r], mask);
+  }
   result.bytes = painter.take();
   if (features_.synchronizedOutput && !result.bytes.empty()) {
     result.bytes = "\x1b[?2026h" + result.bytes + "\x1b[?2026l";

@@ -70,9 +70,23 @@ class ScreenWriter {
   const TerminalFeatures& features() const { return features_; }
   const std::string& glyph(std::uint8_t code) const { return glyphs_[code]; }
 
+  // Characters 0, 32 and 255 show nothing but their background.
+  static bool isBlank(std::uint8_t character) {
+    return character == 0 || character == ' ' || character == 255;
+  }
+  // What a cell shows on this terminal, as one number: equal numbers look the same.
+  std::uint32_t cellKey(Cell cell) const {
+    return isBlank(cell.character)
+               ? blankKeys_[cell.attribute]
+               : static_cast<std::uint32_t>(cell.character) << 12 | glyphKeys_[cell.attribute];
+  }
+
  private:
   TerminalFeatures features_;
   std::array<std::string, 256> glyphs_;
+  // Looked up, not worked out: every cell of every frame is compared.
+  std::array<std::uint32_t, 256> blankKeys_{};
+  std::array<std::uint32_t, 256> glyphKeys_{};
 };
 
 // The ASCII character that stands in for a code page 437 glyph where UTF-8 cannot be shown.

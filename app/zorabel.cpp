@@ -1,0 +1,58 @@
+// zorabel: the reader, in the terminal it is started from.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+
+#include "browser/Browser.h"
+#include "console/terminal/Signals.h"
+#include "console/terminal/TerminalHost.h"
+#include "console/terminal/TerminalProfile.h"
+#include "console/terminal/Terminfo.h"
+
+#ifdef ZORABEL_HAVE_SOUND
+#include "console/sound/SoundChoice.h"
+#endif
+
+namespace {
+
+std::string environmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+zorabel::TerminalEnvironment readEnvironment() {
+  return {environmentValue("TERM"),   environmentValue("COLORTERM"),
+          environmentValue("LC_ALL"), environmentValue("LC_CTYPE"),
+          environmentValue("LANG"),   environmentValue("SSH_CONNECTION")};
+}
+
+// Nothing to run in: say so and end, as the program always ends, with status 0.
+int refuse(const std::string& why) {
+  std::cerr << "zorabel: " << why << "\n";
+  return 0;
+}
+
+}  // namespace
+
+int main() {
+  const zorabel::TerminalEnvironment environment = readEnvironment();
+  if (const auto why = zorabel::refusalFor(environment)) return refuse(*why);
+  // The controlling terminal, so that redirected input or output does not matter.
+  const int terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (terminal < 0 || !isatty(terminal)) {
+    if (terminal >= 0) close(terminal);
+    return refuse("there is no terminal to run in; start zorabel from a terminal window");
+  }
+  const auto profile =
+      zorabel::decideProfile(environment, zorabel::readTerminfo(environment.term, terminal));
+  zorabel::SignalWatch signals;
+  zorabel::TerminalHost host(terminal, profile, signals);
+#ifdef ZORABEL_HAVE_SOUND
+  host.useSound(zorabel::chooseSoundOutput([&host] { host.ringBell(); }));
+#endif
+  host.start();
+  return zorabel::runBrowser(host);
+}

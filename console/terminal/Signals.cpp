@@ -1,0 +1,120 @@
+// Signal handlers run outside the program's flow and can reach only process-wide state. It is
+// kept here, and kept small: the write end of a self-pipe and a flag per signal (which the
+// host's poll loop turns into actions), plus, for fatal signals only, a copy of the bytes and
+// terminal modes that give the terminal back, because after a crash no loop will run again.
+#include "console/terminal/Signals.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace zorabel {
+
+namespace {
+
+constexpr std::array<int, 7> watchedSignals = {SIGTERM, SIGINT, SIGQUIT, SIGHUP,
+                                               SIGTSTP, SIGCONT, SIGWINCH};
+constexpr std::array<int, 7> fatalSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+                                             SIGABRT, SIGTRAP, SIGSYS};
+
+volatile sig_atomic_t pipeWriteFd = -1;
+volatile sig_atomic_t arrived[65] = {};
+
+struct EmergencyRestore {
+  volatile sig_atomic_t armed = 0;
+  int terminalFd = -1;
+  termios modes{};
+  char bytes[256] = {};
+  std::size_t length = 0;
+};
+EmergencyRestore emergency;
+
+void onSignal(int signal) {
+  const int saved = errno;
+  if (signal > 0 && signal < 65) arrived[signal] = 1;
+  const char byte = 1;
+  if (pipeWriteFd >= 0) [[maybe_unused]] auto written = write(pipeWriteFd, &byte, 1);
+  errno = saved;
+}
+
+void onFatalSignal(int signal) {
+  if (emergency.armed) {
+    [[maybe_unused]] auto written = write(emergency.terminalFd, emergency.bytes, emergency.length);
+    tcsetattr(emergency.terminalFd, TCSADRAIN, &emergency.modes);
+  }
+  ::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
+}  // namespace
+
+SignalWatch::SignalWatch() {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+    readFd_ = fds[0];
+    pipeWriteFd = fds[1];
+  }
+  const auto install = [this](int signal, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    struct sigaction old {};
+    sigaction(signal, &action, &old);
+    previous_.emplace_back(signal, old);
+  };
+  for (int signal : watchedSignals) install(signal, onSignal);
+  for (int signal : fatalSignals) install(signal, onFatalSignal);
+  install(SIGPIPE, SIG_IGN);  // a terminal gone away shows as a failed write
+}
+
+SignalWatch::~SignalWatch() {
+  clearEmergencyRestore();
+  for (auto it = previous_.rbegin(); it != previous_.rend(); ++it) {
+    sigaction(it->first, &it->second, nullptr);
+  }
+  if (pipeWriteFd >= 0) close(pipeWriteFd);
+  pipeWriteFd = -1;
+  if (readFd_ >= 0) close(readFd_);
+}
+
+std::vector<int> SignalWatch::take() {
+  char drain[64];
+  while (read(readFd_, drain, sizeof drain) > 0) {
+  }
+  std::vector<int> signals;
+  for (int signal = 1; signal < 65; ++signal) {
+    if (arrived[signal]) {
+      arrived[signal] = 0;
+      signals.push_back(signal);
+    }
+  }
+  return signals;
+}
+
+void SignalWatch::setEmergencyRestore(int terminalFd, const termios& modes,
+                                      const std::string& bytes) {
+  emergency.armed = 0;
+  emergency.terminalFd = terminalFd;
+  emergency.modes = modes;
+  emergency.length = std::min(bytes.size(), sizeof emergency.bytes);
+  std::memcpy(emergency.bytes, bytes.data(), emergency.length);
+  emergency.armed = 1;
+}
+
+void SignalWatch::clearEmergencyRestore() { emergency.armed = 0; }
+
+void SignalWatch::stopHere() {
+  struct sigaction defaultAction {};
+  defaultAction.sa_handler = SIG_DFL;
+  sigemptyset(&defaultAction.sa_mask);
+  struct sigaction ours {};
+  sigaction(SIGTSTP, &defaultAction, &ours);
+  raise(SIGTSTP);  // stops here until SIGCONT
+  sigaction(SIGTSTP, &ours, nullptr);
+}
+
+}  // namespace zorabel

@@ -1,0 +1,345 @@
+#include "console/terminal/TerminalHost.h"
+
+#include <errno.h>
+#include <linux/kd.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <csignal>
+#include <ctime>
+
+namespace zorabel {
+
+namespace {
+
+// What the program asks the terminal at start: the kitty keyboard protocol's flags, whether
+// synchronized output is known, and the device attributes, which every terminal answers
+// last, so that no answer is waited for.
+constexpr char terminalQuestions[] = "\x1b[?u\x1b[?2026$p\x1b[c";
+// Kitty keyboard protocol: disambiguated keys, every key as a sequence (so that Shift, Ctrl
+// and Alt pressed alone are seen), the shifted key and the text it types.
+constexpr char kittyKeysOn[] = "\x1b[>29u";
+constexpr char kittyKeysOff[] = "\x1b[<u";
+// More presses than anyone types ahead: the rest of a flood is dropped here.
+constexpr std::size_t pressQueueLimit = 256;
+
+termios rawModes(termios modes) {
+  modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                          ICRNL | IXON | IXOFF);
+  modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  modes.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  modes.c_cflag |= CS8;
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  return modes;
+}
+
+timespec timespecOf(Instant duration) {
+  const auto count = std::max<std::int64_t>(0, duration.count());
+  return timespec{static_cast<time_t>(count / 1'000'000'000),
+                  static_cast<long>(count % 1'000'000'000)};
+}
+
+std::string sizeNotice(int rows, int columns) {
+  std::string text = "ZORABEL needs a terminal of at least 80 columns and 25 rows (this one has " +
+                     std::to_string(columns) + "x" + std::to_string(rows) +
+                     "). Please make it larger.";
+  const auto room = static_cast<std::size_t>(std::max(columns - 1, 1));
+  if (text.size() > room) text = "ZORABEL needs 80x25: please enlarge.";
+  if (text.size() > room) text.resize(room);
+  return text;
+}
+
+}  // namespace
+
+TerminalHost::TerminalHost(int terminalFd, const TerminalProfile& profile, SignalWatch& signals)
+    : fd_(terminalFd),
+      profile_(profile),
+      signals_(signals),
+      writer_(profile.features),
+      decoder_(profile.dialect, profile.encoding) {
+  haveOriginal_ = tcgetattr(fd_, &original_) == 0;
+  char type = 0;
+  linuxConsole_ = ioctl(fd_, KDGKBTYPE, &type) == 0;
+  readTerminalSize();
+}
+
+TerminalHost::~TerminalHost() {
+  giveBack();
+  close(fd_);
+}
+
+void TerminalHost::start() { takeTerminal(); }
+
+void TerminalHost::takeTerminal() {
+  if (haveOriginal_) {
+    const termios raw = rawModes(original_);
+    tcsetattr(fd_, TCSADRAIN, &raw);
+  }
+  std::string bytes = "\x1b[?1049h\x1b[?25l";
+  if (profile_.autowrapOff) bytes += "\x1b[?7l";
+  if (kittyKeys_) bytes += kittyKeysOn;
+  if (!answersIn_) bytes += terminalQuestions;
+  taken_ = Taken::yes;
+  armEmergencyRestore();
+  write(bytes);
+  shown_ = ShownScreen{};
+  noticeFor_ = {0, 0};
+}
+
+std::string TerminalHost::restoreBytes() const {
+  std::string bytes = "\x1b[r\x1b[0m";
+  if (kittyKeys_) bytes += kittyKeysOff;  // on the alternate screen, where it was pushed
+  if (profile_.autowrapOff) bytes += "\x1b[?7h";
+  bytes += "\x1b[?1049l";
+  return bytes;
+}
+
+void TerminalHost::armEmergencyRestore() {
+  signals_.setEmergencyRestore(fd_, original_, restoreBytes() + "\x1b[?25h");
+}
+
+void TerminalHost::giveBack() {
+  if (taken_ == Taken::no) return;
+  if (!hungUp_) write(restoreBytes() + "\x1b[?25h");
+  if (haveOriginal_) tcsetattr(fd_, TCSADRAIN, &original_);
+  taken_ = Taken::no;
+  signals_.clearEmergencyRestore();
+}
+
+void TerminalHost::write(const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size() && !hungUp_) {
+    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd out{fd_, POLLOUT, 0};
+      poll(&out, 1, 100);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      hungUp_ = true;  // the terminal is gone
+    }
+  }
+}
+
+void TerminalHost::present(const Frame& frame) {
+  frame_ = frame;
+  presented_ = true;
+  if (taken_ == Taken::no || hungUp_) return;
+  if (tooSmall()) {
+    showSizeNotice();
+    return;
+  }
+  ScreenUpdate update = writer_.update(shown_, frame.cells);
+  write(update.bytes);
+  shown_ = std::move(update.shown);
+}
+
+void TerminalHost::showSizeNotice() {
+  if (noticeFor_ == std::pair{rows_, columns_}) return;
+  write("\x1b[r\x1b[0m\x1b[H\x1b[2J" + sizeNotice(rows_, columns_));
+  shown_ = ShownScreen{};
+  noticeFor_ = {rows_, columns_};
+}
+
+void TerminalHost::repaint() {
+  shown_ = ShownScreen{};
+  noticeFor_ = {0, 0};
+  if (presented_) present(frame_);
+}
+
+void TerminalHost::readTerminalSize() {
+  winsize size{};
+  if (ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    rows_ = size.ws_row;
+    columns_ = size.ws_col;
+  }
+}
+
+std::optional<KeyPress> TerminalHost::nextKeyPress(std::optional<Instant> deadline, WaitReason) {
+  for (;;) {
+    if (!presses_.empty()) {
+      const KeyPress press = presses_.front();
+      presses_.pop_front();
+      return press;
+    }
+    if (hungUp_) throw HostStop{HostStop::Reason::hangUp};
+    const Instant at = now();
+    if (decoder_.pending() && at >= escapeDeadline_) {
+      take(decoder_.expire());
+      continue;
+    }
+    const bool overdue = deadline && at >= *deadline;
+    // Past the deadline the terminal is read once, so that a flood cannot hold the caller.
+    if (overdue && readRound_ >= *deadline) return std::nullopt;
+    std::optional<Instant> until = overdue ? std::optional<Instant>(at) : deadline;
+    if (decoder_.pending()) until = std::min(until.value_or(Instant::max()), escapeDeadline_);
+    waitForInput(until);
+    if (overdue) readRound_ = now();
+  }
+}
+
+void TerminalHost::waitForInput(std::optional<Instant> until) {
+  std::array<pollfd, 2> fds = {pollfd{fd_, POLLIN, 0}, pollfd{signals_.fd(), POLLIN, 0}};
+  timespec timeout{};
+  if (until) timeout = timespecOf(*until - now());
+  const int ready = ppoll(fds.data(), fds.size(), until ? &timeout : nullptr, nullptr);
+  if (ready <= 0) return;
+  if (fds[1].revents != 0) handleSignals();
+  if (fds[0].revents != 0) readTerminal();
+}
+
+void TerminalHost::readTerminal() {
+  std::array<std::uint8_t, 4096> buffer;
+  const ssize_t n = read(fd_, buffer.data(), buffer.size());
+  if (n > 0) {
+    take(decoder_.feed(std::span(buffer.data(), static_cast<std::size_t>(n))));
+    if (decoder_.pending()) escapeDeadline_ = now() + profile_.escapeTimeout;
+    return;
+  }
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  hungUp_ = true;
+  throw HostStop{HostStop::Reason::hangUp};
+}
+
+void TerminalHost::take(std::vector<DecodedInput> inputs) {
+  for (auto& input : inputs) {
+    if (auto* reply = std::get_if<TerminalReply>(&input)) {
+      answer(*reply);
+    } else if (presses_.size() < pressQueueLimit) {
+      presses_.push_back(std::get<KeyPress>(input));
+    }
+  }
+}
+
+void TerminalHost::answer(const TerminalReply& reply) {
+  switch (reply.kind) {
+    case TerminalReply::Kind::keyboardProtocolFlags:
+      if (!kittyKeys_ && !answersIn_) {
+        kittyKeys_ = true;
+        write(kittyKeysOn);
+        armEmergencyRestore();
+      }
+      break;
+    case TerminalReply::Kind::synchronizedOutput:
+      if ((reply.value == 1 || reply.value == 2) && !profile_.features.synchronizedOutput) {
+        profile_.features.synchronizedOutput = true;
+        writer_ = ScreenWriter(profile_.features);
+      }
+      break;
+    case TerminalReply::Kind::deviceAttributes: answersIn_ = true; break;
+  }
+}
+
+void TerminalHost::handleSignals() {
+  for (const int signal : signals_.take()) {
+    switch (signal) {
+      case SIGHUP: hungUp_ = true; throw HostStop{HostStop::Reason::hangUp};
+      case SIGTERM:
+      case SIGINT:
+      case SIGQUIT: throw HostStop{HostStop::Reason::terminated};
+      case SIGTSTP: suspend(); break;
+      case SIGCONT:
+        // Stopped from outside without a word: whatever ran meanwhile may have changed the
+        // modes and the screen.
+        if (taken_ == Taken::yes && haveOriginal_) {
+          const termios raw = rawModes(original_);
+          tcsetattr(fd_, TCSADRAIN, &raw);
+        }
+        repaint();
+        break;
+      case SIGWINCH:
+        readTerminalSize();
+        repaint();
+        break;
+      default: break;
+    }
+  }
+}
+
+void TerminalHost::suspend() {
+  giveBack();
+  SignalWatch::stopHere();
+  takeTerminal();
+  readTerminalSize();
+  repaint();
+}
+
+Instant TerminalHost::now() {
+  return std::chrono::duration_cast<Instant>(std::chrono::steady_clock::now() - started_);
+}
+
+TimeOfDay TerminalHost::timeOfDay() {
+  timespec wall{};
+  clock_gettime(CLOCK_REALTIME, &wall);
+  std::tm local{};
+  localtime_r(&wall.tv_sec, &local);
+  return {local.tm_hour, local.tm_min, std::min(local.tm_sec, 59),
+          static_cast<int>(wall.tv_nsec / 10'000'000)};
+}
+
+void TerminalHost::startTone(const ToneRequest& tone) {
+  if (sound_) sound_->play(tone);
+}
+
+void TerminalHost::silence() {
+  if (sound_) sound_->silence();
+}
+
+void TerminalHost::ringBell() {
+  if (taken_ == Taken::yes) write("\a");
+}
+
+// On a Linux virtual console the lock bits are the console's own; elsewhere the byte is
+// the host's alone.
+std::uint8_t TerminalHost::readKeyboardFlags() {
+  char locks = 0;
+  if (!linuxConsole_ || ioctl(fd_, KDGKBLED, &locks) != 0) return keyboardFlags_;
+  std::uint8_t flags = keyboardFlags_ & static_cast<std::uint8_t>(~0x70);
+  if (locks & LED_SCR) flags |= 0x10;
+  if (locks & LED_NUM) flags |= 0x20;
+  if (locks & LED_CAP) flags |= 0x40;
+  return flags;
+}
+
+void TerminalHost::writeKeyboardFlags(std::uint8_t flags) {
+  keyboardFlags_ = flags;
+  char locks = 0;
+  if (!linuxConsole_ || ioctl(fd_, KDGKBLED, &locks) != 0) return;
+  char wanted = static_cast<char>(locks & 0x70);  // the default flags stay
+  if (flags & 0x10) wanted |= LED_SCR;
+  if (flags & 0x20) wanted |= LED_NUM;
+  if (flags & 0x40) wanted |= LED_CAP;
+  ioctl(fd_, KDSKBLED, wanted);
+}
+
+void TerminalHost::finish(const Frame& frame) {
+  if (taken_ == Taken::no) return;
+  if (hungUp_) {  // nobody to show anything to: end quietly
+    giveBack();
+    return;
+  }
+  // The last screen stays on the normal screen, below what was there, as the PC left it.
+  std::string bytes = restoreBytes();
+  bytes += "\r" + std::string(screenRows - 1, '\n') + "\x1b[" + std::to_string(screenRows - 1) + "A";
+  bytes += writer_.paintRows(frame.cells);
+  const int up = screenRows - frame.cursor.row;
+  if (up > 0) bytes += "\x1b[" + std::to_string(up) + "A";
+  bytes += "\r";
+  const int column = std::min(frame.cursor.column, screenColumns);
+  if (column > 1) bytes += "\x1b[" + std::to_string(column - 1) + "C";
+  bytes += "\x1b[?25h";
+  write(bytes);
+  if (haveOriginal_) tcsetattr(fd_, TCSADRAIN, &original_);
+  taken_ = Taken::no;
+  signals_.clearEmergencyRestore();
+}
+
+}  // namespace zorabel

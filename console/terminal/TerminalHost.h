@@ -1,0 +1,95 @@
+// TerminalHost: the program in the terminal it was started from.
+#pragma once
+
+#include <termios.h>
+
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "console/Host.h"
+#include "console/sound/SoundOutput.h"
+#include "console/terminal/KeyDecoder.h"
+#include "console/terminal/ScreenWriter.h"
+#include "console/terminal/Signals.h"
+#include "console/terminal/TerminalProfile.h"
+
+namespace zorabel {
+
+class TerminalHost final : public Host {
+ public:
+  // `terminalFd` is the controlling terminal, open for reading and writing; the host closes
+  // it. Nothing is changed on the terminal until start().
+  TerminalHost(int terminalFd, const TerminalProfile& profile, SignalWatch& signals);
+  ~TerminalHost() override;
+  TerminalHost(const TerminalHost&) = delete;
+  TerminalHost& operator=(const TerminalHost&) = delete;
+
+  void useSound(std::unique_ptr<SoundOutput> sound) { sound_ = std::move(sound); }
+
+  // Raw mode, the alternate screen, the hidden cursor; asks what the terminal offers.
+  void start();
+
+  void present(const Frame& frame) override;
+  std::optional<KeyPress> nextKeyPress(std::optional<Instant> deadline, WaitReason why) override;
+  Instant now() override;
+  TimeOfDay timeOfDay() override;
+  void startTone(const ToneRequest& tone) override;
+  void silence() override;
+  void ringBell() override;
+  std::uint8_t readKeyboardFlags() override;
+  void writeKeyboardFlags(std::uint8_t flags) override;
+  void finish(const Frame& frame) override;
+
+ private:
+  enum class Taken { no, yes };
+
+  void takeTerminal();
+  void giveBack();
+  std::string restoreBytes() const;
+  void armEmergencyRestore();
+  void write(const std::string& bytes);
+  void repaint();
+  void readTerminalSize();
+  bool tooSmall() const { return rows_ < screenRows || columns_ < screenColumns; }
+  void showSizeNotice();
+  void waitForInput(std::optional<Instant> until);
+  void readTerminal();
+  void take(std::vector<DecodedInput> inputs);
+  void answer(const TerminalReply& reply);
+  void handleSignals();
+  void suspend();
+
+  int fd_;
+  TerminalProfile profile_;
+  SignalWatch& signals_;
+  ScreenWriter writer_;
+  KeyDecoder decoder_;
+  std::unique_ptr<SoundOutput> sound_;
+  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+
+  termios original_{};
+  bool haveOriginal_ = false;
+  Taken taken_ = Taken::no;
+  bool hungUp_ = false;
+  bool kittyKeys_ = false;
+  bool answersIn_ = false;
+
+  ShownScreen shown_;
+  Frame frame_{};
+  bool presented_ = false;
+  int rows_ = screenRows;
+  int columns_ = screenColumns;
+  std::pair<int, int> noticeFor_{0, 0};
+
+  std::deque<KeyPress> presses_;
+  Instant escapeDeadline_{};
+  Instant readRound_{Instant::min()};
+
+  bool linuxConsole_ = false;
+  std::uint8_t keyboardFlags_ = 0;
+};
+
+}  // namespace zorabel

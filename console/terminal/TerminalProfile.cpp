@@ -1,0 +1,87 @@
+#include "console/terminal/TerminalProfile.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace zorabel {
+
+namespace {
+
+std::string lowered(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+ColourMode colourModeOf(const TerminalEnvironment& environment, const TerminfoValues& terminfo) {
+  const std::string colorTerm = lowered(environment.colorTerm);
+  if (colorTerm == "truecolor" || colorTerm == "24bit" || terminfo.directColour) {
+    return ColourMode::direct;
+  }
+  if (terminfo.colours >= 16) return ColourMode::sixteen;
+  if (terminfo.colours >= 8) return ColourMode::eight;
+  return ColourMode::none;
+}
+
+// A terminal with no terminfo entry: what nearly every terminal in use understands.
+TerminfoValues plainAnsi() {
+  TerminfoValues values;
+  values.colours = 8;
+  values.autoMargins = true;
+  values.eatNewlineGlitch = true;
+  values.changeScrollRegion = true;
+  return values;
+}
+
+}  // namespace
+
+std::optional<std::string> refusalFor(const TerminalEnvironment& environment) {
+  if (environment.term.empty()) {
+    return "TERM is not set, so the terminal is unknown; run zorabel in a terminal window";
+  }
+  if (environment.term == "dumb") {
+    return "this terminal (TERM=dumb) cannot show a full screen; run zorabel in a terminal window";
+  }
+  return std::nullopt;
+}
+
+bool localeIsUtf8(const TerminalEnvironment& environment) {
+  // The first of these that is set decides, as for the C library.
+  for (const std::string* name : {&environment.lcAll, &environment.lcCtype, &environment.lang}) {
+    if (name->empty()) continue;
+    const std::string value = lowered(*name);
+    return value.find("utf-8") != std::string::npos || value.find("utf8") != std::string::npos;
+  }
+  return false;
+}
+
+TerminalProfile decideProfile(const TerminalEnvironment& environment,
+                              const std::optional<TerminfoValues>& terminfo) {
+  const TerminfoValues values = terminfo.value_or(plainAnsi());
+  TerminalProfile profile;
+  TerminalFeatures& f = profile.features;
+  f.colours = colourModeOf(environment, values);
+  const bool utf8 = localeIsUtf8(environment);
+  f.glyphs = utf8 ? GlyphMode::utf8 : GlyphMode::ascii;
+  f.backColourErase = values.backColourErase;
+  f.deferredWrap = values.autoMargins && values.eatNewlineGlitch;
+  f.scrollRegion = values.changeScrollRegion;
+  f.scrollUpDown = values.scrollUp && values.scrollDown;
+  f.repeatCharacter = values.repeatCharacter;
+  f.columnAddress = values.columnAddress;
+  f.rowAddress = values.rowAddress;
+  f.synchronizedOutput = values.synchronizedOutput;
+  profile.autowrapOff = !f.deferredWrap;
+  profile.encoding = utf8 ? InputEncoding::utf8 : InputEncoding::latin1;
+  if (startsWith(environment.term, "rxvt")) profile.dialect = KeyDialect::rxvt;
+  if (startsWith(environment.term, "linux")) profile.dialect = KeyDialect::linuxConsole;
+  // Over a network the bytes of one key may arrive apart.
+  if (!environment.sshConnection.empty()) profile.escapeTimeout = std::chrono::milliseconds(100);
+  return profile;
+}
+
+}  // namespace zorabel

@@ -1,0 +1,38 @@
+#include "console/terminal/Terminfo.h"
+
+#include <term.h>
+
+namespace zorabel {
+
+namespace {
+
+bool hasString(const char* name) {
+  const char* value = tigetstr(name);
+  return value != nullptr && value != reinterpret_cast<char*>(-1) && *value != '\0';
+}
+
+bool hasFlag(const char* name) { return tigetflag(name) > 0; }
+
+}  // namespace
+
+std::optional<TerminfoValues> readTerminfo(const std::string& term, int terminalFd) {
+  int error = 0;
+  if (setupterm(term.c_str(), terminalFd, &error) != 0) return std::nullopt;
+  TerminfoValues values;
+  values.colours = tigetnum("colors");
+  values.backColourErase = hasFlag("bce");
+  values.autoMargins = hasFlag("am");
+  values.eatNewlineGlitch = hasFlag("xenl");
+  values.directColour = hasFlag("RGB") || tigetnum("RGB") > 0 || hasString("RGB") || hasFlag("Tc");
+  values.synchronizedOutput = hasString("Sync");
+  values.changeScrollRegion = hasString("csr");
+  values.scrollUp = hasString("indn");
+  values.scrollDown = hasString("rin");
+  values.repeatCharacter = hasString("rep");
+  values.columnAddress = hasString("hpa");
+  values.rowAddress = hasString("vpa");
+  del_curterm(cur_term);
+  return values;
+}
+
+}  // namespace zorabel
