@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/book/TempDirectory.h"
+#include "tests/support/TempDirectory.h"
 
 namespace zorabel {
 namespace {

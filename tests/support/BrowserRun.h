@@ -6,21 +6,11 @@
 #include <vector>
 
 #include "console/script/ScriptHost.h"
+#include "tests/support/TempDirectory.h"
 
 namespace zorabel {
 
-// A fresh directory, removed again at the end of the test.
-class TempDirectory {
- public:
-  TempDirectory();
-  ~TempDirectory();
-  TempDirectory(const TempDirectory&) = delete;
-  TempDirectory& operator=(const TempDirectory&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using testing::TempDirectory;
 
 // What record n of a test book holds: "R" and n in five digits, then dots.
 std::string testRecord(int n);

@@ -7,7 +7,7 @@
 #include "book/BookText.h"
 #include "browser/ContentsTable.h"
 #include "data/Contents.h"
-#include "tests/book/TempDirectory.h"
+#include "tests/support/TempDirectory.h"
 
 namespace zorabel {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "book/BookFile.h"
-#include "tests/book/TempDirectory.h"
+#include "tests/support/TempDirectory.h"
 
 namespace zorabel {
 namespace {
