@@ -1,6 +1,7 @@
 #include "console/terminal/ScreenWriter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "console/Cp437.h"
@@ -71,13 +72,19 @@ Mask differences(const RowKeys& shown, const Mask& stale, const RowKeys& next) {
 }
 
 // Rows that moved are found by their bytes: the browser moves rows, it does not repaint them.
+// A collision costs bytes only: the rows are still compared cell by cell when painted.
 std::uint64_t rowHash(const CellRow& row) {
+  static_assert(sizeof(CellRow) % sizeof(std::uint64_t) == 0);
+  std::array<std::uint64_t, sizeof(CellRow) / sizeof(std::uint64_t)> words;
+  std::memcpy(words.data(), row.data(), sizeof(CellRow));
   std::uint64_t hash = 14695981039346656037ull;
-  for (const Cell cell : row) {
-    hash = (hash ^ (static_cast<std::uint32_t>(cell.character) << 8 | cell.attribute)) *
-           1099511628211ull;
-  }
-  return hash;
+  for (const std::uint64_t word : words)
+    hash = (hash ^ word) * 1099511628211ull;
+  return hash ^ (hash >> 29);
+}
+
+bool sameBytes(const CellRow& a, const CellRow& b) {
+  return std::memcmp(a.data(), b.data(), sizeof(CellRow)) == 0;
 }
 
 std::string number(int n) {
@@ -301,6 +308,8 @@ class Painter {
   std::string moveString(Position to, Then then) const {
     if (!shown_.cursor)
       return absolute(to);
+    if (*shown_.cursor == to)
+      return {};
     const Position at = *shown_.cursor;
     const bool pending = at.column > screenColumns;
     const int column = pending ? screenColumns : at.column;
@@ -395,18 +404,18 @@ class Painter {
   }
 
   // True when the cells from `column` to the end all show as one background.
-  bool blankToEnd(const CellRow& next, int column) const {
-    const Pen first = lookOf(next[column - 1], features_.colours);
-    if (first.reverse)
-      return false;
-    for (int c = column; c <= screenColumns; ++c) {
-      const Cell cell = next[c - 1];
-      if (!isBlank(cell.character) ||
-          lookOf(cell, features_.colours).background != first.background ||
-          lookOf(cell, features_.colours).reverse)
-        return false;
-    }
-    return true;
+  // The first column from which the cells to the end of the row all show one background
+  // (and not reversed), so that erasing the rest of the row draws them; 81 when none.
+  int blankTailStart(const CellRow& next) const {
+    const Pen last = lookOf(next[screenColumns - 1], features_.colours);
+    if (last.reverse)
+      return screenColumns + 1;
+    const std::uint32_t blankKey = writer_.cellKey(next[screenColumns - 1]);
+    int column = screenColumns + 1;
+    while (column > 1 && isBlank(next[column - 2].character) &&
+           writer_.cellKey(next[column - 2]) == blankKey)
+      --column;
+    return column;
   }
 
   static int nextDifference(const Mask& mask, int from) {
@@ -446,9 +455,10 @@ void Painter::paintRow(int row, const CellRow& next, const Mask& mask) {
   int last = screenColumns;
   while (last > 0 && !mask.test(static_cast<std::size_t>(last - 1)))
     --last;
+  const int blankTail = blankTailStart(next);
   int column = nextDifference(mask, 1);
   while (column != 0) {
-    if (features_.backColourErase && blankToEnd(next, column)) {
+    if (features_.backColourErase && column >= blankTail) {
       const int n = last - column + 1;
       const std::size_t spaces =
           features_.repeatCharacter && n > 1 ? std::min<std::size_t>(n, 1 + repeatCost(n - 1)) : n;
@@ -510,10 +520,11 @@ std::optional<BandMove> findBandMove(const ShownScreen& shown, const CellGrid& n
   const bool exact = writer.features().backColourErase && shown.pen && !shown.pen->reverse;
   RowKeys blank;
   blank.fill(writer.cellKey(Cell{' ', static_cast<std::uint8_t>(background << 4 | 7)}));
-  const auto blankCost = [&](int row) {
-    return exact ? maskCost(differences(blank, {}, keysOf(next[row - 1], writer)))
-                 : long{screenColumns + 4};
-  };
+  std::array<long, screenRows> blankCost{};  // what each row costs after it is blanked
+  for (int r = 0; r < screenRows; ++r) {
+    blankCost[r] =
+        exact ? maskCost(differences(blank, {}, keysOf(next[r], writer))) : long{screenColumns + 4};
+  }
   constexpr long overhead = 14;
   std::optional<BandMove> best;
   for (int k = -(screenRows - 1); k < screenRows; ++k) {
@@ -522,7 +533,7 @@ std::optional<BandMove> findBandMove(const ShownScreen& shown, const CellGrid& n
     const auto matches = [&](int row) {
       const int from = row + k;
       return from >= 1 && from <= screenRows && shownHash[from - 1] == nextHash[row - 1] &&
-             shown.stale[from - 1].none() && shown.cells[from - 1] == next[row - 1];
+             shown.stale[from - 1].none();
     };
     int r = 1;
     while (r <= screenRows) {
@@ -540,7 +551,7 @@ std::optional<BandMove> findBandMove(const ShownScreen& shown, const CellGrid& n
       const int n = k > 0 ? k : -k;
       const int exposedFirst = k > 0 ? b + 1 : a - n;
       for (int row = exposedFirst; row < exposedFirst + n; ++row) {
-        gain -= blankCost(row) - stay[row - 1];
+        gain -= blankCost[row - 1] - stay[row - 1];
       }
       if (gain > 0 && (!best || gain > best->gain)) {
         best = BandMove{k > 0 ? a : a - n, k > 0 ? b + k : b, k, gain};
@@ -589,7 +600,7 @@ ScreenUpdate ScreenWriter::update(const ShownScreen& shown, const CellGrid& next
   if (!now.known)
     painter.clearAll();
   const auto rowMask = [&](int r) {
-    if (now.stale[r].none() && now.cells[r] == next[r])
+    if (now.stale[r].none() && sameBytes(now.cells[r], next[r]))
       return Mask{};
     return differences(keysOf(now.cells[r], *this), now.stale[r], keysOf(next[r], *this));
   };

@@ -1,0 +1,94 @@
+// The terminal host's pure parts: the writer on the screens the browser makes, the decoder.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "console/terminal/KeyDecoder.h"
+#include "console/terminal/ScreenWriter.h"
+
+namespace zorabel {
+namespace {
+
+// A menu-like screen: twenty titled rows, one of them highlighted.
+CellGrid menuScreen(int first, int selected) {
+  CellGrid grid;
+  for (auto& row : grid)
+    row.fill(Cell{' ', 7});
+  for (int r = 3; r <= 22; ++r) {
+    const int entry = first + r - 3;
+    const std::string text = "     " + std::to_string(entry) + ".1  A section title of some length";
+    const std::uint8_t attribute = entry == selected ? 0x70 : 0x07;
+    for (int c = 0; c < screenColumns; ++c) {
+      grid[r - 1][c] = Cell{c < static_cast<int>(text.size()) ? static_cast<std::uint8_t>(text[c])
+                                                              : std::uint8_t{' '},
+                            attribute};
+    }
+  }
+  return grid;
+}
+
+CellGrid pageScreen(int firstLine) {
+  CellGrid grid;
+  for (auto& row : grid)
+    row.fill(Cell{' ', 7});
+  for (int r = 3; r <= 22; ++r) {
+    const std::string text = "Line " + std::to_string(firstLine + r) +
+                             ": the quick brown fox jumps over the lazy dog, and on it goes.";
+    for (std::size_t c = 0; c < text.size(); ++c) {
+      grid[r - 1][c].character = static_cast<std::uint8_t>(text[c]);
+    }
+  }
+  return grid;
+}
+
+template <typename Next>
+void runFrames(benchmark::State& state, Next next) {
+  const ScreenWriter writer(TerminalFeatures{});
+  ShownScreen shown = writer.update(ShownScreen{}, next(0)).shown;
+  int step = 1;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    ScreenUpdate update = writer.update(shown, next(step++));
+    bytes += update.bytes.size();
+    shown = std::move(update.shown);
+  }
+  state.counters["bytes/frame"] =
+      benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+}
+
+void WriterMenuHighlightMoves(benchmark::State& state) {
+  runFrames(state, [](int step) { return menuScreen(1, 1 + step % 20); });
+}
+BENCHMARK(WriterMenuHighlightMoves);
+
+void WriterMenuWindowMoves(benchmark::State& state) {
+  runFrames(state, [](int step) { return menuScreen(1 + step % 100, 20 + step % 100); });
+}
+BENCHMARK(WriterMenuWindowMoves);
+
+void WriterPageLineDown(benchmark::State& state) {
+  runFrames(state, [](int step) { return pageScreen(step % 1000); });
+}
+BENCHMARK(WriterPageLineDown);
+
+void WriterPageDown(benchmark::State& state) {
+  runFrames(state, [](int step) { return pageScreen(20 * (step % 1000)); });
+}
+BENCHMARK(WriterPageDown);
+
+void WriterSameScreen(benchmark::State& state) {
+  runFrames(state, [](int) { return pageScreen(0); });
+}
+BENCHMARK(WriterSameScreen);
+
+void DecoderMixedKeys(benchmark::State& state) {
+  const std::string keys = "\x1b[B\x1b[A\x1bOB\x1b[6~\x1b[1;5C\rabc\xc3\xa9\x1b[57441;2u";
+  KeyDecoder decoder;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(decoder.feed(keys));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * keys.size()));
+}
+BENCHMARK(DecoderMixedKeys);
+
+}  // namespace
+}  // namespace zorabel
