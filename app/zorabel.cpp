@@ -39,11 +39,13 @@ int refuse(const std::string& why) {
 
 int main() {
   const zorabel::TerminalEnvironment environment = readEnvironment();
-  if (const auto why = zorabel::refusalFor(environment)) return refuse(*why);
+  if (const auto why = zorabel::refusalFor(environment))
+    return refuse(*why);
   // The controlling terminal, so that redirected input or output does not matter.
   const int terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (terminal < 0 || !isatty(terminal)) {
-    if (terminal >= 0) close(terminal);
+    if (terminal >= 0)
+      close(terminal);
     return refuse("there is no terminal to run in; start zorabel from a terminal window");
   }
   const auto profile =

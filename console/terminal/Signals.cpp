@@ -15,9 +15,9 @@ namespace zorabel {
 
 namespace {
 
-constexpr std::array<int, 7> watchedSignals = {SIGTERM, SIGINT, SIGQUIT, SIGHUP,
+constexpr std::array<int, 7> watchedSignals = {SIGTERM, SIGINT,  SIGQUIT, SIGHUP,
                                                SIGTSTP, SIGCONT, SIGWINCH};
-constexpr std::array<int, 7> fatalSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+constexpr std::array<int, 7> fatalSignals = {SIGSEGV, SIGBUS,  SIGFPE, SIGILL,
                                              SIGABRT, SIGTRAP, SIGSYS};
 
 volatile sig_atomic_t pipeWriteFd = -1;
@@ -34,9 +34,11 @@ EmergencyRestore emergency;
 
 void onSignal(int signal) {
   const int saved = errno;
-  if (signal > 0 && signal < 65) arrived[signal] = 1;
+  if (signal > 0 && signal < 65)
+    arrived[signal] = 1;
   const char byte = 1;
-  if (pipeWriteFd >= 0) [[maybe_unused]] auto written = write(pipeWriteFd, &byte, 1);
+  if (pipeWriteFd >= 0) [[maybe_unused]]
+    auto written = write(pipeWriteFd, &byte, 1);
   errno = saved;
 }
 
@@ -66,8 +68,10 @@ SignalWatch::SignalWatch() {
     sigaction(signal, &action, &old);
     previous_.emplace_back(signal, old);
   };
-  for (int signal : watchedSignals) install(signal, onSignal);
-  for (int signal : fatalSignals) install(signal, onFatalSignal);
+  for (int signal : watchedSignals)
+    install(signal, onSignal);
+  for (int signal : fatalSignals)
+    install(signal, onFatalSignal);
   install(SIGPIPE, SIG_IGN);  // a terminal gone away shows as a failed write
 }
 
@@ -76,9 +80,11 @@ SignalWatch::~SignalWatch() {
   for (auto it = previous_.rbegin(); it != previous_.rend(); ++it) {
     sigaction(it->first, &it->second, nullptr);
   }
-  if (pipeWriteFd >= 0) close(pipeWriteFd);
+  if (pipeWriteFd >= 0)
+    close(pipeWriteFd);
   pipeWriteFd = -1;
-  if (readFd_ >= 0) close(readFd_);
+  if (readFd_ >= 0)
+    close(readFd_);
 }
 
 std::vector<int> SignalWatch::take() {
@@ -105,7 +111,9 @@ void SignalWatch::setEmergencyRestore(int terminalFd, const termios& modes,
   emergency.armed = 1;
 }
 
-void SignalWatch::clearEmergencyRestore() { emergency.armed = 0; }
+void SignalWatch::clearEmergencyRestore() {
+  emergency.armed = 0;
+}
 
 void SignalWatch::stopHere() {
   struct sigaction defaultAction {};

@@ -1,9 +1,9 @@
 // SignalWatch: the signals the terminal host answers, turned into bytes on a pipe it polls.
 #pragma once
 
+#include <termios.h>
 #include <csignal>
 #include <string>
-#include <termios.h>
 #include <vector>
 
 namespace zorabel {

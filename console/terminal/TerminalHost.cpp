@@ -50,8 +50,10 @@ std::string sizeNotice(int rows, int columns) {
                      std::to_string(columns) + "x" + std::to_string(rows) +
                      "). Please make it larger.";
   const auto room = static_cast<std::size_t>(std::max(columns - 1, 1));
-  if (text.size() > room) text = "ZORABEL needs 80x25: please enlarge.";
-  if (text.size() > room) text.resize(room);
+  if (text.size() > room)
+    text = "ZORABEL needs 80x25: please enlarge.";
+  if (text.size() > room)
+    text.resize(room);
   return text;
 }
 
@@ -74,7 +76,9 @@ TerminalHost::~TerminalHost() {
   close(fd_);
 }
 
-void TerminalHost::start() { takeTerminal(); }
+void TerminalHost::start() {
+  takeTerminal();
+}
 
 void TerminalHost::takeTerminal() {
   if (haveOriginal_) {
@@ -82,9 +86,12 @@ void TerminalHost::takeTerminal() {
     tcsetattr(fd_, TCSADRAIN, &raw);
   }
   std::string bytes = "\x1b[?1049h\x1b[?25l";
-  if (profile_.autowrapOff) bytes += "\x1b[?7l";
-  if (kittyKeys_) bytes += kittyKeysOn;
-  if (!answersIn_) bytes += terminalQuestions;
+  if (profile_.autowrapOff)
+    bytes += "\x1b[?7l";
+  if (kittyKeys_)
+    bytes += kittyKeysOn;
+  if (!answersIn_)
+    bytes += terminalQuestions;
   taken_ = Taken::yes;
   armEmergencyRestore();
   write(bytes);
@@ -94,8 +101,10 @@ void TerminalHost::takeTerminal() {
 
 std::string TerminalHost::restoreBytes() const {
   std::string bytes = "\x1b[r\x1b[0m";
-  if (kittyKeys_) bytes += kittyKeysOff;  // on the alternate screen, where it was pushed
-  if (profile_.autowrapOff) bytes += "\x1b[?7h";
+  if (kittyKeys_)
+    bytes += kittyKeysOff;  // on the alternate screen, where it was pushed
+  if (profile_.autowrapOff)
+    bytes += "\x1b[?7h";
   bytes += "\x1b[?1049l";
   return bytes;
 }
@@ -105,9 +114,12 @@ void TerminalHost::armEmergencyRestore() {
 }
 
 void TerminalHost::giveBack() {
-  if (taken_ == Taken::no) return;
-  if (!hungUp_) write(restoreBytes() + "\x1b[?25h");
-  if (haveOriginal_) tcsetattr(fd_, TCSADRAIN, &original_);
+  if (taken_ == Taken::no)
+    return;
+  if (!hungUp_)
+    write(restoreBytes() + "\x1b[?25h");
+  if (haveOriginal_)
+    tcsetattr(fd_, TCSADRAIN, &original_);
   taken_ = Taken::no;
   signals_.clearEmergencyRestore();
 }
@@ -132,7 +144,8 @@ void TerminalHost::write(const std::string& bytes) {
 void TerminalHost::present(const Frame& frame) {
   frame_ = frame;
   presented_ = true;
-  if (taken_ == Taken::no || hungUp_) return;
+  if (taken_ == Taken::no || hungUp_)
+    return;
   if (tooSmall()) {
     showSizeNotice();
     return;
@@ -143,7 +156,8 @@ void TerminalHost::present(const Frame& frame) {
 }
 
 void TerminalHost::showSizeNotice() {
-  if (noticeFor_ == std::pair{rows_, columns_}) return;
+  if (noticeFor_ == std::pair{rows_, columns_})
+    return;
   write("\x1b[r\x1b[0m\x1b[H\x1b[2J" + sizeNotice(rows_, columns_));
   shown_ = ShownScreen{};
   noticeFor_ = {rows_, columns_};
@@ -152,7 +166,8 @@ void TerminalHost::showSizeNotice() {
 void TerminalHost::repaint() {
   shown_ = ShownScreen{};
   noticeFor_ = {0, 0};
-  if (presented_) present(frame_);
+  if (presented_)
+    present(frame_);
 }
 
 void TerminalHost::readTerminalSize() {
@@ -170,7 +185,8 @@ std::optional<KeyPress> TerminalHost::nextKeyPress(std::optional<Instant> deadli
       presses_.pop_front();
       return press;
     }
-    if (hungUp_) throw HostStop{HostStop::Reason::hangUp};
+    if (hungUp_)
+      throw HostStop{HostStop::Reason::hangUp};
     const Instant at = now();
     if (decoder_.pending() && at >= escapeDeadline_) {
       take(decoder_.expire());
@@ -178,22 +194,29 @@ std::optional<KeyPress> TerminalHost::nextKeyPress(std::optional<Instant> deadli
     }
     const bool overdue = deadline && at >= *deadline;
     // Past the deadline the terminal is read once, so that a flood cannot hold the caller.
-    if (overdue && readRound_ >= *deadline) return std::nullopt;
+    if (overdue && readRound_ >= *deadline)
+      return std::nullopt;
     std::optional<Instant> until = overdue ? std::optional<Instant>(at) : deadline;
-    if (decoder_.pending()) until = std::min(until.value_or(Instant::max()), escapeDeadline_);
+    if (decoder_.pending())
+      until = std::min(until.value_or(Instant::max()), escapeDeadline_);
     waitForInput(until);
-    if (overdue) readRound_ = now();
+    if (overdue)
+      readRound_ = now();
   }
 }
 
 void TerminalHost::waitForInput(std::optional<Instant> until) {
   std::array<pollfd, 2> fds = {pollfd{fd_, POLLIN, 0}, pollfd{signals_.fd(), POLLIN, 0}};
   timespec timeout{};
-  if (until) timeout = timespecOf(*until - now());
+  if (until)
+    timeout = timespecOf(*until - now());
   const int ready = ppoll(fds.data(), fds.size(), until ? &timeout : nullptr, nullptr);
-  if (ready <= 0) return;
-  if (fds[1].revents != 0) handleSignals();
-  if (fds[0].revents != 0) readTerminal();
+  if (ready <= 0)
+    return;
+  if (fds[1].revents != 0)
+    handleSignals();
+  if (fds[0].revents != 0)
+    readTerminal();
 }
 
 void TerminalHost::readTerminal() {
@@ -201,10 +224,12 @@ void TerminalHost::readTerminal() {
   const ssize_t n = read(fd_, buffer.data(), buffer.size());
   if (n > 0) {
     take(decoder_.feed(std::span(buffer.data(), static_cast<std::size_t>(n))));
-    if (decoder_.pending()) escapeDeadline_ = now() + profile_.escapeTimeout;
+    if (decoder_.pending())
+      escapeDeadline_ = now() + profile_.escapeTimeout;
     return;
   }
-  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  if (n < 0 && (errno == EINTR || errno == EAGAIN))
+    return;
   hungUp_ = true;
   throw HostStop{HostStop::Reason::hangUp};
 }
@@ -234,18 +259,25 @@ void TerminalHost::answer(const TerminalReply& reply) {
         writer_ = ScreenWriter(profile_.features);
       }
       break;
-    case TerminalReply::Kind::deviceAttributes: answersIn_ = true; break;
+    case TerminalReply::Kind::deviceAttributes:
+      answersIn_ = true;
+      break;
   }
 }
 
 void TerminalHost::handleSignals() {
   for (const int signal : signals_.take()) {
     switch (signal) {
-      case SIGHUP: hungUp_ = true; throw HostStop{HostStop::Reason::hangUp};
+      case SIGHUP:
+        hungUp_ = true;
+        throw HostStop{HostStop::Reason::hangUp};
       case SIGTERM:
       case SIGINT:
-      case SIGQUIT: throw HostStop{HostStop::Reason::terminated};
-      case SIGTSTP: suspend(); break;
+      case SIGQUIT:
+        throw HostStop{HostStop::Reason::terminated};
+      case SIGTSTP:
+        suspend();
+        break;
       case SIGCONT:
         // Stopped from outside without a word: whatever ran meanwhile may have changed the
         // modes and the screen.
@@ -259,7 +291,8 @@ void TerminalHost::handleSignals() {
         readTerminalSize();
         repaint();
         break;
-      default: break;
+      default:
+        break;
     }
   }
 }
@@ -286,58 +319,74 @@ TimeOfDay TerminalHost::timeOfDay() {
 }
 
 void TerminalHost::startTone(const ToneRequest& tone) {
-  if (sound_) sound_->play(tone);
+  if (sound_)
+    sound_->play(tone);
 }
 
 void TerminalHost::silence() {
-  if (sound_) sound_->silence();
+  if (sound_)
+    sound_->silence();
 }
 
 void TerminalHost::ringBell() {
-  if (taken_ == Taken::yes) write("\a");
+  if (taken_ == Taken::yes)
+    write("\a");
 }
 
 // On a Linux virtual console the lock bits are the console's own; elsewhere the byte is
 // the host's alone.
 std::uint8_t TerminalHost::readKeyboardFlags() {
   char locks = 0;
-  if (!linuxConsole_ || ioctl(fd_, KDGKBLED, &locks) != 0) return keyboardFlags_;
+  if (!linuxConsole_ || ioctl(fd_, KDGKBLED, &locks) != 0)
+    return keyboardFlags_;
   std::uint8_t flags = keyboardFlags_ & static_cast<std::uint8_t>(~0x70);
-  if (locks & LED_SCR) flags |= 0x10;
-  if (locks & LED_NUM) flags |= 0x20;
-  if (locks & LED_CAP) flags |= 0x40;
+  if (locks & LED_SCR)
+    flags |= 0x10;
+  if (locks & LED_NUM)
+    flags |= 0x20;
+  if (locks & LED_CAP)
+    flags |= 0x40;
   return flags;
 }
 
 void TerminalHost::writeKeyboardFlags(std::uint8_t flags) {
   keyboardFlags_ = flags;
   char locks = 0;
-  if (!linuxConsole_ || ioctl(fd_, KDGKBLED, &locks) != 0) return;
+  if (!linuxConsole_ || ioctl(fd_, KDGKBLED, &locks) != 0)
+    return;
   char wanted = static_cast<char>(locks & 0x70);  // the default flags stay
-  if (flags & 0x10) wanted |= LED_SCR;
-  if (flags & 0x20) wanted |= LED_NUM;
-  if (flags & 0x40) wanted |= LED_CAP;
+  if (flags & 0x10)
+    wanted |= LED_SCR;
+  if (flags & 0x20)
+    wanted |= LED_NUM;
+  if (flags & 0x40)
+    wanted |= LED_CAP;
   ioctl(fd_, KDSKBLED, wanted);
 }
 
 void TerminalHost::finish(const Frame& frame) {
-  if (taken_ == Taken::no) return;
+  if (taken_ == Taken::no)
+    return;
   if (hungUp_) {  // nobody to show anything to: end quietly
     giveBack();
     return;
   }
   // The last screen stays on the normal screen, below what was there, as the PC left it.
   std::string bytes = restoreBytes();
-  bytes += "\r" + std::string(screenRows - 1, '\n') + "\x1b[" + std::to_string(screenRows - 1) + "A";
+  bytes +=
+      "\r" + std::string(screenRows - 1, '\n') + "\x1b[" + std::to_string(screenRows - 1) + "A";
   bytes += writer_.paintRows(frame.cells);
   const int up = screenRows - frame.cursor.row;
-  if (up > 0) bytes += "\x1b[" + std::to_string(up) + "A";
+  if (up > 0)
+    bytes += "\x1b[" + std::to_string(up) + "A";
   bytes += "\r";
   const int column = std::min(frame.cursor.column, screenColumns);
-  if (column > 1) bytes += "\x1b[" + std::to_string(column - 1) + "C";
+  if (column > 1)
+    bytes += "\x1b[" + std::to_string(column - 1) + "C";
   bytes += "\x1b[?25h";
   write(bytes);
-  if (haveOriginal_) tcsetattr(fd_, TCSADRAIN, &original_);
+  if (haveOriginal_)
+    tcsetattr(fd_, TCSADRAIN, &original_);
   taken_ = Taken::no;
   signals_.clearEmergencyRestore();
 }

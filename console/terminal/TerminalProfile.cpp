@@ -22,8 +22,10 @@ ColourMode colourModeOf(const TerminalEnvironment& environment, const TerminfoVa
   if (colorTerm == "truecolor" || colorTerm == "24bit" || terminfo.directColour) {
     return ColourMode::direct;
   }
-  if (terminfo.colours >= 16) return ColourMode::sixteen;
-  if (terminfo.colours >= 8) return ColourMode::eight;
+  if (terminfo.colours >= 16)
+    return ColourMode::sixteen;
+  if (terminfo.colours >= 8)
+    return ColourMode::eight;
   return ColourMode::none;
 }
 
@@ -52,7 +54,8 @@ std::optional<std::string> refusalFor(const TerminalEnvironment& environment) {
 bool localeIsUtf8(const TerminalEnvironment& environment) {
   // The first of these that is set decides, as for the C library.
   for (const std::string* name : {&environment.lcAll, &environment.lcCtype, &environment.lang}) {
-    if (name->empty()) continue;
+    if (name->empty())
+      continue;
     const std::string value = lowered(*name);
     return value.find("utf-8") != std::string::npos || value.find("utf8") != std::string::npos;
   }
@@ -77,10 +80,13 @@ TerminalProfile decideProfile(const TerminalEnvironment& environment,
   f.synchronizedOutput = values.synchronizedOutput;
   profile.autowrapOff = !f.deferredWrap;
   profile.encoding = utf8 ? InputEncoding::utf8 : InputEncoding::latin1;
-  if (startsWith(environment.term, "rxvt")) profile.dialect = KeyDialect::rxvt;
-  if (startsWith(environment.term, "linux")) profile.dialect = KeyDialect::linuxConsole;
+  if (startsWith(environment.term, "rxvt"))
+    profile.dialect = KeyDialect::rxvt;
+  if (startsWith(environment.term, "linux"))
+    profile.dialect = KeyDialect::linuxConsole;
   // Over a network the bytes of one key may arrive apart.
-  if (!environment.sshConnection.empty()) profile.escapeTimeout = std::chrono::milliseconds(100);
+  if (!environment.sshConnection.empty())
+    profile.escapeTimeout = std::chrono::milliseconds(100);
   return profile;
 }
 

@@ -26,7 +26,7 @@ struct TerminfoValues {
   bool backColourErase = false;
   bool autoMargins = false;
   bool eatNewlineGlitch = false;
-  bool directColour = false;  // the RGB (or Tc) extension
+  bool directColour = false;        // the RGB (or Tc) extension
   bool synchronizedOutput = false;  // the Sync extension
   bool changeScrollRegion = false;
   bool scrollUp = false;    // indn

@@ -11,13 +11,16 @@ bool hasString(const char* name) {
   return value != nullptr && value != reinterpret_cast<char*>(-1) && *value != '\0';
 }
 
-bool hasFlag(const char* name) { return tigetflag(name) > 0; }
+bool hasFlag(const char* name) {
+  return tigetflag(name) > 0;
+}
 
 }  // namespace
 
 std::optional<TerminfoValues> readTerminfo(const std::string& term, int terminalFd) {
   int error = 0;
-  if (setupterm(term.c_str(), terminalFd, &error) != 0) return std::nullopt;
+  if (setupterm(term.c_str(), terminalFd, &error) != 0)
+    return std::nullopt;
   TerminfoValues values;
   values.colours = tigetnum("colors");
   values.backColourErase = hasFlag("bce");

@@ -1,0 +1,262 @@
+// The real zorabel in an 80x25 pseudo-terminal, with libvterm as the terminal.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "tests/terminal/EmulatedTerminal.h"
+
+namespace zorabel {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using testing::EmulatedTerminal;
+
+std::string buildDir() {
+  const char* dir = std::getenv("ZORABEL_BUILD_DIR");
+  return dir ? dir : ZORABEL_BUILD_DIR_DEFAULT;
+}
+
+fs::path programPath() {
+  return fs::path(buildDir()) / "app" / "zorabel";
+}
+fs::path sampleBook() {
+  return fs::path(buildDir()) / "sample" / "tomarind.rnd";
+}
+
+class Session {
+ public:
+  // Starts zorabel in `directory`, in a pseudo-terminal of 80x25.
+  explicit Session(const fs::path& directory) {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ == 0) {
+      if (chdir(directory.c_str()) != 0)
+        _exit(127);
+      setenv("TERM", "xterm-256color", 1);
+      setenv("LANG", "C.UTF-8", 1);
+      unsetenv("COLORTERM");
+      setenv("SSH_CONNECTION", "", 1);  // no sound device in the tests: the bell
+      execl(programPath().c_str(), "zorabel", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    tcgetattr(master_, &before_);
+  }
+  ~Session() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0)
+      close(master_);
+  }
+
+  EmulatedTerminal& terminal() { return terminal_; }
+  const termios& modesBefore() const { return before_; }
+  termios modesNow() const {
+    termios now{};
+    tcgetattr(master_, &now);
+    return now;
+  }
+  pid_t pid() const { return pid_; }
+
+  // Reads what the program writes until `done` holds or the time runs out.
+  bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+      if (done())
+        return true;
+      pump(20);
+      if (exited_ && !readable())
+        return done();
+    }
+    return done();
+  }
+
+  void send(const std::function<void(EmulatedTerminal&)>& typing) {
+    typing(terminal_);
+    answer();
+  }
+
+  void resize(int rows, int columns) {
+    terminal_.resize(rows, columns);
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    ioctl(master_, TIOCSWINSZ, &size);
+  }
+
+  std::optional<int> exitStatus() {
+    reap();
+    return status_;
+  }
+
+ private:
+  bool readable() {
+    pollfd fd{master_, POLLIN, 0};
+    return poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN);
+  }
+
+  void pump(int milliseconds) {
+    pollfd fd{master_, POLLIN, 0};
+    if (poll(&fd, 1, milliseconds) > 0 && (fd.revents & POLLIN)) {
+      char buffer[8192];
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n > 0)
+        terminal_.feed(std::string(buffer, static_cast<std::size_t>(n)));
+      answer();
+    }
+    reap();
+  }
+
+  void answer() {
+    const std::string reply = terminal_.takeOutput();
+    if (!reply.empty() && !exited_) [[maybe_unused]]
+      auto n = write(master_, reply.data(), reply.size());
+  }
+
+  void reap() {
+    if (exited_)
+      return;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      exited_ = true;
+      if (WIFEXITED(status))
+        status_ = WEXITSTATUS(status);
+      else
+        status_ = 128 + WTERMSIG(status);
+    }
+  }
+
+  int master_ = -1;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  std::optional<int> status_;
+  termios before_{};
+  EmulatedTerminal terminal_;
+};
+
+class ZorabelInTerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(programPath()) || !fs::exists(sampleBook())) {
+      GTEST_SKIP() << "needs " << programPath() << " and " << sampleBook();
+    }
+    directory_ = fs::temp_directory_path() /
+                 ("zorabel-e2e-" + std::to_string(getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(directory_);
+  }
+  void TearDown() override { fs::remove_all(directory_); }
+
+  void withBook() { fs::copy_file(sampleBook(), directory_ / "tomarind.rnd"); }
+
+  fs::path directory_;
+};
+
+bool rowStartsWith(EmulatedTerminal& terminal, int row, const std::string& text) {
+  return terminal.rowText(row).compare(0, text.size(), text) == 0;
+}
+
+bool highlighted(EmulatedTerminal& terminal, int row) {
+  const VTermColor background = terminal.cell(row, 1).background;
+  return VTERM_COLOR_IS_INDEXED(&background) && background.indexed.idx == 7;
+}
+
+bool sameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag;
+}
+
+constexpr auto second = std::chrono::milliseconds(1000);
+
+TEST_F(ZorabelInTerminal, StartsOnTheMenuMovesThroughPagesAndEndsOnTheNoticeWithStatusZero) {
+  withBook();
+  Session session(directory_);
+  auto& screen = session.terminal();
+  ASSERT_TRUE(session.pumpUntil([&] { return highlighted(screen, 3); }, 3 * second));
+  EXPECT_EQ(screen.rowText(1).substr(0, 18), "           ZORABEL");
+  EXPECT_EQ(screen.rowText(2).substr(22, 19), "browser by Pollimar");
+  EXPECT_TRUE(rowStartsWith(screen, 25, "[ESC] - EXIT"));
+  EXPECT_FALSE(highlighted(screen, 4));
+
+  session.send([](EmulatedTerminal& t) { t.key(VTERM_KEY_DOWN); });
+  ASSERT_TRUE(
+      session.pumpUntil([&] { return highlighted(screen, 4) && !highlighted(screen, 3); }, second));
+
+  const std::string menuRow5 = screen.rowText(5);
+  session.send([](EmulatedTerminal& t) { t.key(VTERM_KEY_ENTER); });
+  ASSERT_TRUE(session.pumpUntil([&] { return !highlighted(screen, 4); }, second));
+  const std::string pageRow4 = screen.rowText(4);
+  session.send([](EmulatedTerminal& t) { t.key(VTERM_KEY_DOWN); });
+  ASSERT_TRUE(session.pumpUntil([&] { return screen.rowText(3) == pageRow4; }, second))
+      << "one line down moves the page up by a row";
+
+  session.send([](EmulatedTerminal& t) { t.key(VTERM_KEY_ESCAPE); });
+  ASSERT_TRUE(session.pumpUntil([&] { return screen.rowText(5) == menuRow5; }, second));
+  session.send([](EmulatedTerminal& t) { t.key(VTERM_KEY_ESCAPE); });
+  ASSERT_TRUE(
+      session.pumpUntil([&] { return screen.rowText(24).find("PLEASE WAIT") == 0; }, 2 * second));
+  ASSERT_TRUE(session.pumpUntil([&] { return session.exitStatus().has_value(); }, 15 * second));
+  EXPECT_EQ(session.exitStatus(), 0);
+  // The notice stays on the normal screen, the count at 10.
+  EXPECT_NE(screen.rowText(24).find("10"), std::string::npos) << screen.rowText(24);
+  EXPECT_TRUE(rowStartsWith(screen, 3, "The materials being browsed"));
+  EXPECT_TRUE(sameModes(session.modesNow(), session.modesBefore()));
+}
+
+TEST_F(ZorabelInTerminal, BookThatCannotBeOpenedEndsThroughTheErrorTrap) {
+  fs::create_directory(directory_ / "tomarind.rnd");  // neither readable as a file nor creatable
+  Session session(directory_);
+  auto& screen = session.terminal();
+  ASSERT_TRUE(session.pumpUntil([&] { return rowStartsWith(screen, 3, "ERROR"); }, 3 * second));
+  EXPECT_TRUE(rowStartsWith(screen, 4, "DATA FILE AND PROGRAM IN SAME DIRECTORY?"));
+  EXPECT_TRUE(rowStartsWith(screen, 1, "           ZORABEL"));
+  ASSERT_TRUE(session.pumpUntil([&] { return session.exitStatus().has_value(); }, 8 * second));
+  EXPECT_EQ(session.exitStatus(), 0);
+  EXPECT_TRUE(rowStartsWith(screen, 3, "ERROR")) << "the message stays on the normal screen";
+  EXPECT_TRUE(sameModes(session.modesNow(), session.modesBefore()));
+}
+
+TEST_F(ZorabelInTerminal, ResizeRepaintsAndTooSmallShowsANotice) {
+  withBook();
+  Session session(directory_);
+  auto& screen = session.terminal();
+  ASSERT_TRUE(session.pumpUntil([&] { return highlighted(screen, 3); }, 3 * second));
+  session.resize(20, 60);
+  ASSERT_TRUE(
+      session.pumpUntil([&] { return screen.rowText(1).find("80") != std::string::npos; }, second))
+      << screen.rowText(1);
+  session.resize(25, 80);
+  ASSERT_TRUE(session.pumpUntil(
+      [&] { return highlighted(screen, 3) && rowStartsWith(screen, 25, "[ESC] - EXIT"); }, second));
+  EXPECT_EQ(screen.rowText(1).substr(0, 18), "           ZORABEL");
+}
+
+TEST_F(ZorabelInTerminal, SigtermEndsWithStatusZeroAndGivesTheTerminalBack) {
+  withBook();
+  Session session(directory_);
+  auto& screen = session.terminal();
+  ASSERT_TRUE(session.pumpUntil([&] { return highlighted(screen, 3); }, 3 * second));
+  kill(session.pid(), SIGTERM);
+  ASSERT_TRUE(session.pumpUntil([&] { return session.exitStatus().has_value(); }, 3 * second));
+  EXPECT_EQ(session.exitStatus(), 0);
+  EXPECT_TRUE(sameModes(session.modesNow(), session.modesBefore()));
+  EXPECT_TRUE(rowStartsWith(screen, 25, "[ESC] - EXIT")) << "the last screen stays";
+}
+
+}  // namespace
+}  // namespace zorabel
