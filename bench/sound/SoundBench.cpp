@@ -1,6 +1,7 @@
 // The sound path's costs: one device buffer's samples, and the delay from a tone asked for
-// to its first sample in the device's buffer. Runs on SDL's disk driver unless
-// SDL_AUDIODRIVER names another (a real device, to measure its own delay).
+// to its first sample in the device's buffer, for the first tone of a run and the later ones. Runs
+// on SDL's disk driver unless SDL_AUDIODRIVER names another (a real device, to measure its own
+// delay).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -61,16 +62,49 @@ BENCHMARK(ToneToFirstSampleInTheDeviceBuffer)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(100);
 
-// The first screen must not wait for the device: construction only starts the opening.
-void ConstructTheDeviceOutput(benchmark::State& state) {
+// The first tone of a run: SDL is loaded and the device opened only now, so it is late by
+// the load and the open. Manual time as above, each iteration on a fresh output.
+void FirstToneToFirstSampleInTheDeviceBuffer(benchmark::State& state) {
+  double written = 0;
+  double worstDue = 0;
+  for (auto _ : state) {
+    DeviceSoundOutput output([] {});
+    const auto asked = AudioClock::now();
+    output.play({500, 2386, 4.0f / 33, 4, {}});
+    while (output.lastToneStart().count == 0) {
+      if (output.state() == DeviceSoundOutput::State::failed) {
+        state.SkipWithError("no sound device opened");
+        return;
+      }
+      // The times come from the callback; polling slowly leaves the opening its CPU.
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    const auto start = output.lastToneStart();
+    const Milliseconds due = start.due - asked;
+    state.SetIterationTime(due.count() / 1000);
+    written += Milliseconds(start.written - asked).count();
+    worstDue = std::max(worstDue, due.count());
+  }
+  state.counters["written_ms"] = benchmark::Counter(written, benchmark::Counter::kAvgIterations);
+  state.counters["worst_due_ms"] = worstDue;
+}
+BENCHMARK(FirstToneToFirstSampleInTheDeviceBuffer)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
+
+// What the program's own thread pays: construction (at start-up) does nothing, and the
+// first tone only starts the thread that loads SDL and opens the device.
+void ConstructAndAskForTheFirstTone(benchmark::State& state) {
   for (auto _ : state) {
     const auto before = AudioClock::now();
     DeviceSoundOutput output([] {});
+    output.play({500, 2386, 4.0f / 33, 4, {}});
     state.SetIterationTime(std::chrono::duration<double>(AudioClock::now() - before).count());
     output.waitUntilSettled();
   }
 }
-BENCHMARK(ConstructTheDeviceOutput)
+BENCHMARK(ConstructAndAskForTheFirstTone)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(50);

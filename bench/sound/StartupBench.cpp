@@ -1,5 +1,6 @@
 // Start-up to the first screen with and without sound, in a pseudo-terminal, as a ratio in
-// one run: the sound device opens in the background, so the first screen must not wait.
+// one run: SDL is loaded and the device opened only at the first tone, so the first screen
+// must not wait.
 // Usage: bench_sound_startup PROGRAM BOOK [RUNS]
 #include <algorithm>
 #include <cstdio>

@@ -7,6 +7,8 @@
 #include <condition_variable>
 #include <optional>
 #include <span>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -43,12 +45,76 @@ void* quietenAlsa() {
   return alsa;
 }
 
-// The hints set before opening stay until SDL is wholly shut down.
-void releaseSdlAudio() {
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
-    SDL_Quit();
-}
+// The few SDL functions the device needs; SDL's headers give their types.
+struct SdlFunctions {
+  decltype(&SDL_SetHint) setHint = nullptr;
+  decltype(&SDL_LogSetOutputFunction) logSetOutputFunction = nullptr;
+  decltype(&SDL_InitSubSystem) initSubSystem = nullptr;
+  decltype(&SDL_QuitSubSystem) quitSubSystem = nullptr;
+  decltype(&SDL_WasInit) wasInit = nullptr;
+  decltype(&SDL_Quit) quit = nullptr;
+  decltype(&SDL_OpenAudioDevice) openAudioDevice = nullptr;
+  decltype(&SDL_PauseAudioDevice) pauseAudioDevice = nullptr;
+  decltype(&SDL_CloseAudioDevice) closeAudioDevice = nullptr;
+  decltype(&SDL_TLSCleanup) tlsCleanup = nullptr;  // missing before SDL 2.0.16
+};
+
+// SDL, loaded at the first tone and looked up by name, so that neither start-up nor a run
+// without tones maps it.
+class SdlLibrary : public SdlFunctions {
+ public:
+  SdlLibrary() = default;
+  SdlLibrary(const SdlLibrary&) = delete;
+  SdlLibrary& operator=(const SdlLibrary&) = delete;
+  ~SdlLibrary() { unload(); }
+
+  // False, with nothing loaded, when the library or one of the functions is missing.
+  bool load(const std::string& library) {
+    handle_ = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle_ == nullptr)
+      return false;
+    bind("SDL_TLSCleanup", tlsCleanup);
+    const bool found = bind("SDL_SetHint", setHint) &&
+                       bind("SDL_LogSetOutputFunction", logSetOutputFunction) &&
+                       bind("SDL_InitSubSystem", initSubSystem) &&
+                       bind("SDL_QuitSubSystem", quitSubSystem) && bind("SDL_WasInit", wasInit) &&
+                       bind("SDL_Quit", quit) && bind("SDL_OpenAudioDevice", openAudioDevice) &&
+                       bind("SDL_PauseAudioDevice", pauseAudioDevice) &&
+                       bind("SDL_CloseAudioDevice", closeAudioDevice);
+    if (!found)
+      unload();
+    return found;
+  }
+
+  // Only once SDL has been shut down (or never started).
+  void unload() {
+    if (handle_ != nullptr)
+      dlclose(std::exchange(handle_, nullptr));
+    static_cast<SdlFunctions&>(*this) = {};
+  }
+
+  // The hints set before opening stay until SDL is wholly shut down.
+  void release() const {
+    quitSubSystem(SDL_INIT_AUDIO);
+    if (wasInit(SDL_INIT_EVERYTHING) == 0)
+      quit();
+  }
+
+  // SDL keeps per-thread data (its error text) for threads it did not make itself.
+  void cleanUpThread() const {
+    if (tlsCleanup != nullptr)
+      tlsCleanup();
+  }
+
+ private:
+  template <typename Function>
+  bool bind(const char* name, Function& out) {
+    out = reinterpret_cast<Function>(dlsym(handle_, name));
+    return out != nullptr;
+  }
+
+  void* handle_ = nullptr;
+};
 
 std::int64_t ticksOf(AudioClock::time_point t) {
   return t.time_since_epoch().count();
@@ -60,23 +126,28 @@ AudioClock::time_point pointOf(std::int64_t ticks) {
 }  // namespace
 
 struct DeviceSoundOutput::Device {
-  explicit Device(std::function<void()> bell) : ringBell(std::move(bell)) {}
+  Device(std::function<void()> bell, std::string library)
+      : ringBell(std::move(bell)), libraryName(std::move(library)) {}
 
+  void beginOpening();  // with stateMutex held
   void open();
+  void giveUp();
   void fill(std::span<std::int16_t> out);
   SamplePosition positionOf(AudioClock::time_point t, AudioClock::time_point bufferStart) const;
   void settle(State settled);
   void waitForFadeOut();
 
   std::function<void()> ringBell;
+  std::string libraryName;
   ToneHandover handover;
 
   mutable std::mutex stateMutex;
   mutable std::condition_variable stateChanged;
-  State state = State::opening;
+  State state = State::dormant;
   std::size_t owedBells = 0;  // tones asked for before the device failed to open
 
   // Set by the opening thread before the callback starts; then the callback's alone.
+  SdlLibrary sdl;
   SDL_AudioDeviceID id = 0;
   std::optional<ToneGenerator> generator;
   AudioClock::duration lag{};
@@ -102,15 +173,28 @@ void SDLCALL fillCallback(void* userdata, Uint8* stream, int length) {
 
 }  // namespace
 
+void DeviceSoundOutput::Device::beginOpening() {
+  state = State::opening;
+  try {
+    opener = std::thread([this] { open(); });
+  } catch (const std::system_error&) {
+    // No thread to open it on: as good as no sound device.
+    state = State::failed;
+  }
+}
+
 void DeviceSoundOutput::Device::open() {
-  // The terminal host owns the signals; the application name labels the stream.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "zorabel");
-  SDL_LogSetOutputFunction(dropLogMessage, nullptr);
-  alsa = quietenAlsa();
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    releaseSdlAudio();
+  if (!sdl.load(libraryName)) {
     settle(State::failed);
+    return;
+  }
+  alsa = quietenAlsa();
+  // The terminal host owns the signals; the application name labels the stream.
+  sdl.setHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  sdl.setHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "zorabel");
+  sdl.logSetOutputFunction(dropLogMessage, nullptr);
+  if (sdl.initSubSystem(SDL_INIT_AUDIO) != 0) {
+    giveUp();
     return;
   }
   SDL_AudioSpec wanted{};
@@ -121,18 +205,26 @@ void DeviceSoundOutput::Device::open() {
   wanted.callback = fillCallback;
   wanted.userdata = this;
   SDL_AudioSpec obtained{};
-  id = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained,
+  id = sdl.openAudioDevice(nullptr, 0, &wanted, &obtained,
                            SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
   if (id == 0) {
-    releaseSdlAudio();
-    settle(State::failed);
+    giveUp();
     return;
   }
   generator.emplace(obtained.freq);
   const auto buffer = std::chrono::duration<double>(double(obtained.samples) / obtained.freq);
   lag = std::chrono::duration_cast<AudioClock::duration>(buffer) + schedulingMargin;
   settle(State::open);
-  SDL_PauseAudioDevice(id, 0);
+  sdl.pauseAudioDevice(id, 0);
+  sdl.cleanUpThread();
+}
+
+// A run with no sound device does not keep SDL loaded.
+void DeviceSoundOutput::Device::giveUp() {
+  sdl.release();
+  sdl.cleanUpThread();
+  sdl.unload();
+  settle(State::failed);
 }
 
 void DeviceSoundOutput::Device::settle(State settled) {
@@ -194,22 +286,18 @@ void DeviceSoundOutput::Device::waitForFadeOut() {
   waitFor([this, seen] { return callbacks >= seen + 2 && idle; });
 }
 
-DeviceSoundOutput::DeviceSoundOutput(std::function<void()> ringBell)
-    : device_(std::make_unique<Device>(std::move(ringBell))) {
-  device_->opener = std::thread([device = device_.get()] {
-    device->open();
-    // SDL keeps per-thread data (its error text) for threads it did not make itself.
-    SDL_TLSCleanup();
-  });
-}
+DeviceSoundOutput::DeviceSoundOutput(std::function<void()> ringBell, std::string library)
+    : device_(std::make_unique<Device>(std::move(ringBell), std::move(library))) {}
 
 DeviceSoundOutput::~DeviceSoundOutput() {
   silence();
-  device_->opener.join();
+  if (device_->opener.joinable())
+    device_->opener.join();
   if (state() == State::open) {
     device_->waitForFadeOut();
-    SDL_CloseAudioDevice(device_->id);
-    releaseSdlAudio();
+    device_->sdl.closeAudioDevice(device_->id);
+    device_->sdl.release();
+    device_->sdl.unload();
   }
   if (device_->alsa != nullptr)
     dlclose(device_->alsa);
@@ -219,6 +307,8 @@ void DeviceSoundOutput::play(const ToneRequest& tone) {
   std::size_t bells = 0;
   {
     const std::lock_guard lock(device_->stateMutex);
+    if (device_->state == State::dormant)
+      device_->beginOpening();
     if (device_->state != State::failed) {
       device_->handover.push(tone, AudioClock::now());
       return;
@@ -236,7 +326,7 @@ void DeviceSoundOutput::silence() {
   const std::lock_guard lock(device_->stateMutex);
   if (device_->state == State::failed) {
     device_->owedBells = 0;
-  } else {
+  } else if (device_->state != State::dormant) {
     device_->handover.silence(AudioClock::now());
   }
 }
@@ -246,8 +336,10 @@ DeviceSoundOutput::State DeviceSoundOutput::state() const {
   return device_->state;
 }
 
-DeviceSoundOutput::State DeviceSoundOutput::waitUntilSettled() const {
+DeviceSoundOutput::State DeviceSoundOutput::waitUntilSettled() {
   std::unique_lock lock(device_->stateMutex);
+  if (device_->state == State::dormant)
+    device_->beginOpening();
   device_->stateChanged.wait(lock, [this] { return device_->state != State::opening; });
   return device_->state;
 }

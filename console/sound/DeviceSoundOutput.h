@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "console/sound/SoundOutput.h"
 #include "console/sound/ToneHandover.h"
@@ -14,13 +15,16 @@ namespace zorabel {
 // What the device asks for: mono 16-bit samples, about 10 ms per callback.
 inline constexpr int deviceSampleRate = 48000;
 inline constexpr int deviceBufferSamples = 512;
+// SDL is loaded at run time, so that a run without tones never maps it and what it pulls in.
+inline constexpr const char* sdlLibraryName = "libSDL2-2.0.so.0";
 
 class DeviceSoundOutput final : public SoundOutput {
  public:
-  // Opens the default device on a thread of its own and returns at once. Tones asked for
-  // meanwhile wait for it and sound late; if no device opens, they and every later tone go
-  // to `ringBell`, one ring each.
-  explicit DeviceSoundOutput(std::function<void()> ringBell);
+  // Does nothing until the first tone: that one starts a thread of its own that loads
+  // `library` and opens the default device, and returns at once. Tones asked for meanwhile
+  // wait for it and sound late; if the library is missing or no device opens, they and every
+  // later tone go to `ringBell`, one ring each.
+  explicit DeviceSoundOutput(std::function<void()> ringBell, std::string library = sdlLibraryName);
   // Cuts the sounding tone off (with its fade) and closes the device.
   ~DeviceSoundOutput() override;
 
@@ -30,10 +34,11 @@ class DeviceSoundOutput final : public SoundOutput {
   void play(const ToneRequest& tone) override;
   void silence() override;
 
-  enum class State { opening, open, failed };
+  enum class State { dormant, opening, open, failed };  // dormant: no tone asked for yet
   State state() const;
-  // Waits until the device has opened or failed to.
-  State waitUntilSettled() const;
+  // Starts the opening as a first tone would, if none has, and waits until the device has
+  // opened or failed to.
+  State waitUntilSettled();
 
   // When the latest tone's first sample went into the device's buffer (`written`) and the
   // instant that sample stands for in the buffer (`due`); for measuring the delay.

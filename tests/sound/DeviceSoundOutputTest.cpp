@@ -95,16 +95,36 @@ TEST_F(Recording, ClosingCutsTheSoundingToneOffWithAFade) {
   EXPECT_LT(std::abs(recorded[found[0].start + found[0].length - 1]), toneAmplitude / 20);
 }
 
-TEST(DeviceSoundOutput, WithNoDeviceEveryToneRingsTheBellOnce) {
-  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+struct NoDevice {
+  const char* name;
+  const char* library;
+  const char* driver;
+};
+
+void PrintTo(const NoDevice& noDevice, std::ostream* out) {
+  *out << noDevice.name;
+}
+
+class WithNoDevice : public ::testing::TestWithParam<NoDevice> {};
+
+TEST_P(WithNoDevice, EveryToneRingsTheBellOnce) {
+  setenv("SDL_AUDIODRIVER", GetParam().driver, 1);
   int rings = 0;
-  DeviceSoundOutput output([&rings] { ++rings; });
+  DeviceSoundOutput output([&rings] { ++rings; }, GetParam().library);
+  // Nothing is loaded or opened before the first tone, and a cut does not start it.
+  output.silence();
+  EXPECT_EQ(output.state(), DeviceSoundOutput::State::dormant);
   // Asked for while the device may still be opening: owed, and rung with the next tone.
   output.play({500, 2386, 4, 132, {}});
   ASSERT_EQ(output.waitUntilSettled(), DeviceSoundOutput::State::failed);
   output.play({400, 2982, 4, 132, {}});
   EXPECT_EQ(rings, 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(DeviceSoundOutput, WithNoDevice,
+                         ::testing::Values(NoDevice{"NoDriver", sdlLibraryName, "no-such-driver"},
+                                           NoDevice{"NoLibrary", "libzorabel-no-such.so", "disk"}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace zorabel

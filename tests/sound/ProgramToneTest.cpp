@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "console/sound/DeviceSoundOutput.h"
 #include "tests/sound/PtySession.h"
@@ -18,6 +20,17 @@ using testing::part;
 using testing::PtySession;
 using testing::secondsOfFineSteps;
 using testing::soundings;
+
+// Whether the running program has the SDL library mapped.
+bool mapsSdl(pid_t pid) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    if (line.find(sdlLibraryName) != std::string::npos)
+      return true;
+  }
+  return false;
+}
 
 class ProgramTones : public ::testing::Test {
  protected:
@@ -63,8 +76,10 @@ TEST_F(ProgramTones, UnknownKeysInTheMenuAndThePageViewSoundTheirTones) {
   PtySession program = start();
   ASSERT_TRUE(program.started());
   ASSERT_TRUE(program.readUntilQuiet(300ms, 10s)) << "no first screen";
+  EXPECT_FALSE(mapsSdl(program.pid())) << "the sound library was loaded before any tone";
   program.send("x");
   program.readDuring(600ms);
+  EXPECT_TRUE(mapsSdl(program.pid())) << "the first tone did not load the sound library";
   program.send("\r");
   program.readUntilQuiet(300ms, 5s);
   program.send("x");

@@ -50,6 +50,7 @@ class PtySession {
   PtySession& operator=(const PtySession&) = delete;
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   Clock::time_point startedAt() const { return started_; }
   Clock::time_point lastOutputAt() const { return lastOutput_; }
   const std::string& output() const { return output_; }
