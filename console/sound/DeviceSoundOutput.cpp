@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 #include <dlfcn.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -127,7 +129,13 @@ AudioClock::time_point pointOf(std::int64_t ticks) {
 
 struct DeviceSoundOutput::Device {
   Device(std::function<void()> bell, std::string library)
-      : ringBell(std::move(bell)), libraryName(std::move(library)) {}
+      : ringBell(std::move(bell)),
+        libraryName(std::move(library)),
+        wake(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+  ~Device() {
+    if (wake >= 0)
+      ::close(wake);
+  }
 
   void beginOpening();  // with stateMutex held
   void open();
@@ -145,6 +153,7 @@ struct DeviceSoundOutput::Device {
   mutable std::condition_variable stateChanged;
   State state = State::dormant;
   std::size_t owedBells = 0;  // tones asked for before the device failed to open
+  int wake;                   // tells the program's thread that bells are owed
 
   // Set by the opening thread before the callback starts; then the callback's alone.
   SdlLibrary sdl;
@@ -238,6 +247,10 @@ void DeviceSoundOutput::Device::settle(State settled) {
         if (entry.kind == ToneHandover::Entry::Kind::tone && ringsBell(entry.tone))
           ++owedBells;
       }
+      if (owedBells > 0 && wake >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(wake, &one, sizeof one);
+      }
     }
   }
   stateChanged.notify_all();
@@ -316,6 +329,24 @@ void DeviceSoundOutput::play(const ToneRequest& tone) {
     bells = std::exchange(device_->owedBells, 0) + (ringsBell(tone) ? 1 : 0);
   }
   // Rung on the program's own thread, which owns the terminal.
+  if (device_->ringBell) {
+    for (std::size_t i = 0; i < bells; ++i)
+      device_->ringBell();
+  }
+}
+
+int DeviceSoundOutput::wakeDescriptor() const {
+  return device_->wake;
+}
+
+void DeviceSoundOutput::service() {
+  std::uint64_t count = 0;
+  [[maybe_unused]] const auto read = ::read(device_->wake, &count, sizeof count);
+  std::size_t bells = 0;
+  {
+    const std::lock_guard lock(device_->stateMutex);
+    bells = std::exchange(device_->owedBells, 0);
+  }
   if (device_->ringBell) {
     for (std::size_t i = 0; i < bells; ++i)
       device_->ringBell();

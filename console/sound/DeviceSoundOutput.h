@@ -33,6 +33,9 @@ class DeviceSoundOutput final : public SoundOutput {
 
   void play(const ToneRequest& tone) override;
   void silence() override;
+  // Becomes readable when the opening fails with bells owed; service() rings them.
+  int wakeDescriptor() const override;
+  void service() override;
 
   enum class State { dormant, opening, open, failed };  // dormant: no tone asked for yet
   State state() const;

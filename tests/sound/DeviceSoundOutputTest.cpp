@@ -2,6 +2,7 @@
 #include "console/sound/DeviceSoundOutput.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -117,6 +118,13 @@ TEST_P(WithNoDevice, EveryToneRingsTheBellOnce) {
   // Asked for while the device may still be opening: owed, and rung with the next tone.
   output.play({500, 2386, 4, 132, {}});
   ASSERT_EQ(output.waitUntilSettled(), DeviceSoundOutput::State::failed);
+  // The owed bell need not wait for a next tone: the program's thread is woken to ring it.
+  pollfd wake{output.wakeDescriptor(), POLLIN, 0};
+  ASSERT_EQ(poll(&wake, 1, 0), 1);
+  output.service();
+  EXPECT_EQ(rings, 1);
+  output.service();
+  EXPECT_EQ(rings, 1) << "each bell rings once";
   output.play({400, 2982, 4, 132, {}});
   EXPECT_EQ(rings, 2);
 }
