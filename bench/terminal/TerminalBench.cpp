@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "console/terminal/KeyDecoder.h"
 #include "console/terminal/ScreenWriter.h"
@@ -41,43 +42,50 @@ CellGrid pageScreen(int firstLine) {
   return grid;
 }
 
+// Frames are made before timing starts, so that only the writer is measured; the host keeps
+// its picture of the terminal and its output buffer from frame to frame, as here.
 template <typename Next>
-void runFrames(benchmark::State& state, Next next) {
+void runFrames(benchmark::State& state, int period, Next next) {
   const ScreenWriter writer(TerminalFeatures{});
-  ShownScreen shown = writer.update(ShownScreen{}, next(0)).shown;
-  int step = 1;
-  std::size_t bytes = 0;
+  std::vector<CellGrid> frames;
+  for (int step = 0; step < period; ++step)
+    frames.push_back(next(step));
+  ShownScreen shown;
+  std::string bytes;
+  writer.update(shown, frames.back(), bytes);
+  std::size_t step = 0;
+  std::size_t written = 0;
   for (auto _ : state) {
-    ScreenUpdate update = writer.update(shown, next(step++));
-    bytes += update.bytes.size();
-    shown = std::move(update.shown);
+    writer.update(shown, frames[step], bytes);
+    written += bytes.size();
+    step = step + 1 == frames.size() ? 0 : step + 1;
   }
   state.counters["bytes/frame"] =
-      benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+      benchmark::Counter(static_cast<double>(written), benchmark::Counter::kAvgIterations);
 }
 
 void WriterMenuHighlightMoves(benchmark::State& state) {
-  runFrames(state, [](int step) { return menuScreen(1, 1 + step % 20); });
+  runFrames(state, 20, [](int step) { return menuScreen(1, 1 + step); });
 }
 BENCHMARK(WriterMenuHighlightMoves);
 
 void WriterMenuWindowMoves(benchmark::State& state) {
-  runFrames(state, [](int step) { return menuScreen(1 + step % 100, 20 + step % 100); });
+  runFrames(state, 100, [](int step) { return menuScreen(1 + step, 20 + step); });
 }
 BENCHMARK(WriterMenuWindowMoves);
 
 void WriterPageLineDown(benchmark::State& state) {
-  runFrames(state, [](int step) { return pageScreen(step % 1000); });
+  runFrames(state, 100, [](int step) { return pageScreen(step); });
 }
 BENCHMARK(WriterPageLineDown);
 
 void WriterPageDown(benchmark::State& state) {
-  runFrames(state, [](int step) { return pageScreen(20 * (step % 1000)); });
+  runFrames(state, 100, [](int step) { return pageScreen(20 * step); });
 }
 BENCHMARK(WriterPageDown);
 
 void WriterSameScreen(benchmark::State& state) {
-  runFrames(state, [](int) { return pageScreen(0); });
+  runFrames(state, 1, [](int) { return pageScreen(0); });
 }
 BENCHMARK(WriterSameScreen);
 

@@ -53,33 +53,49 @@ bool sameLook(Cell a, Cell b, ColourMode mode) {
 }
 
 using Mask = std::bitset<screenColumns>;
-using RowKeys = std::array<std::uint32_t, screenColumns>;
-RowKeys keysOf(const CellRow& row, const ScreenWriter& writer) {
-  RowKeys keys;
-  for (int c = 0; c < screenColumns; ++c)
-    keys[c] = writer.cellKey(row[c]);
-  return keys;
+
+// The cells of a row that must be written, and how many: counted here, since bitset's count
+// is a library call on machines without a popcount instruction.
+struct RowChange {
+  Mask mask;
+  int count = 0;
+};
+
+constexpr int cellsPerWord = sizeof(std::uint64_t) / sizeof(Cell);
+static_assert(sizeof(CellRow) == screenColumns * sizeof(Cell) && screenColumns % cellsPerWord == 0);
+
+std::uint64_t wordAt(const CellRow& row, int column) {
+  std::uint64_t word;
+  std::memcpy(&word, row.data() + column, sizeof word);
+  return word;
 }
 
-// The cells of a row that must be written.
-Mask differences(const RowKeys& shown, const Mask& stale, const RowKeys& next) {
-  Mask mask = stale;
-  for (int c = 0; c < screenColumns; ++c) {
-    if (shown[c] != next[c])
-      mask.set(static_cast<std::size_t>(c));
+// Cells of equal bytes look the same, so only cells whose bytes differ are looked up.
+RowChange differences(const CellRow& shown, const Mask& stale, const CellRow& next,
+                      const ScreenWriter& writer) {
+  RowChange change{stale, 0};
+  const bool anyStale = stale.any();
+  for (int word = 0; word < screenColumns; word += cellsPerWord) {
+    if (!anyStale && wordAt(shown, word) == wordAt(next, word))
+      continue;
+    for (int c = word; c < word + cellsPerWord; ++c) {
+      const auto bit = static_cast<std::size_t>(c);
+      if (change.mask.test(bit) ||
+          (shown[c] != next[c] && writer.cellKey(shown[c]) != writer.cellKey(next[c]))) {
+        change.mask.set(bit);
+        ++change.count;
+      }
+    }
   }
-  return mask;
+  return change;
 }
 
 // Rows that moved are found by their bytes: the browser moves rows, it does not repaint them.
 // A collision costs bytes only: the rows are still compared cell by cell when painted.
 std::uint64_t rowHash(const CellRow& row) {
-  static_assert(sizeof(CellRow) % sizeof(std::uint64_t) == 0);
-  std::array<std::uint64_t, sizeof(CellRow) / sizeof(std::uint64_t)> words;
-  std::memcpy(words.data(), row.data(), sizeof(CellRow));
   std::uint64_t hash = 14695981039346656037ull;
-  for (const std::uint64_t word : words)
-    hash = (hash ^ word) * 1099511628211ull;
+  for (int column = 0; column < screenColumns; column += cellsPerWord)
+    hash = (hash ^ wordAt(row, column)) * 1099511628211ull;
   return hash ^ (hash >> 29);
 }
 
@@ -183,17 +199,15 @@ enum class Then { print, erase };
 // Builds the bytes of one update and keeps the picture of the terminal in step with them.
 class Painter {
  public:
-  Painter(const ScreenWriter& writer, ShownScreen& shown)
-      : writer_(writer), features_(writer.features()), shown_(shown) {}
-
-  std::string take() { return std::move(out_); }
+  Painter(const ScreenWriter& writer, ShownScreen& shown, std::string& out)
+      : writer_(writer), features_(writer.features()), shown_(shown), out_(out) {}
 
   void clearAll() {
     out_ += "\x1b[r";
     shown_.regionTop = 1;
     shown_.regionBottom = 0;
     const Cell blank{' ', 7};
-    setPen(lookOf(blank, features_.colours));
+    setPen(writer_.look(blank.attribute));
     out_ += "\x1b[2J";  // the cursor is home: setting the band put it there
     shown_.cursor = Position{1, 1};
     for (int r = 0; r < screenRows; ++r) {
@@ -354,7 +368,7 @@ class Painter {
 
   // The pen a cell needs: a blank keeps whatever foreground the pen has.
   Pen penFor(Cell cell) const {
-    Pen look = lookOf(cell, features_.colours);
+    Pen look = writer_.look(cell.attribute);
     if (!isBlank(cell.character) || !shown_.pen)
       return look;
     Pen pen = *shown_.pen;
@@ -407,7 +421,7 @@ class Painter {
   // The first column from which the cells to the end of the row all show one background
   // (and not reversed), so that erasing the rest of the row draws them; 81 when none.
   int blankTailStart(const CellRow& next) const {
-    const Pen last = lookOf(next[screenColumns - 1], features_.colours);
+    const Pen& last = writer_.look(next[screenColumns - 1].attribute);
     if (last.reverse)
       return screenColumns + 1;
     const std::uint32_t blankKey = writer_.cellKey(next[screenColumns - 1]);
@@ -448,7 +462,7 @@ class Painter {
   const ScreenWriter& writer_;
   const TerminalFeatures& features_;
   ShownScreen& shown_;
-  std::string out_;
+  std::string& out_;
 };
 
 void Painter::paintRow(int row, const CellRow& next, const Mask& mask) {
@@ -482,8 +496,11 @@ void Painter::paintRow(int row, const CellRow& next, const Mask& mask) {
       return;
     const int gapStart = column + 1;
     if (following > gapStart) {
+      // A move along the row takes three bytes at the least: a reprint as short wins unweighed.
+      constexpr std::size_t shortestMove = 3;
       const auto reprint = reprintCost(gapStart, following, next);
-      if (reprint && *reprint <= moveString({row, following}, Then::print).size()) {
+      if (reprint && (*reprint <= shortestMove ||
+                      *reprint <= moveString({row, following}, Then::print).size())) {
         for (int c = gapStart; c < following; ++c)
           put(row, c, next[c - 1]);
       }
@@ -499,10 +516,16 @@ struct BandMove {
   long gain = 0;
 };
 
-// Cost in bytes, roughly, of writing the cells of a mask.
-long maskCost(const Mask& mask) {
-  const auto count = static_cast<long>(mask.count());
-  return count == 0 ? 0 : count + 4;
+// Cost in bytes, roughly, of writing a number of cells.
+long cellsCost(int count) {
+  return count == 0 ? 0 : long{count} + 4;
+}
+
+RowChange rowChange(const ShownScreen& shown, int row, const CellRow& next,
+                    const ScreenWriter& writer) {
+  if (shown.stale[row].none() && sameBytes(shown.cells[row], next))
+    return {};
+  return differences(shown.cells[row], shown.stale[row], next, writer);
 }
 
 // The band of rows whose content moved up or down together, if scrolling it saves bytes.
@@ -516,24 +539,56 @@ std::optional<BandMove> findBandMove(const ShownScreen& shown, const CellGrid& n
     shownHash[r] = rowHash(shown.cells[r]);
     nextHash[r] = rowHash(next[r]);
   }
+  // sources[r]: the shown rows, nothing of them stale, that hold what row r is to hold.
+  // Bit 24 + k of `shifts`: some row is found k rows below where it is to go.
+  static_assert(screenRows <= 32 && 2 * screenRows - 1 <= 64);
+  std::array<std::uint32_t, screenRows> sources{};
+  std::uint64_t shifts = 0;
+  for (int from = 0; from < screenRows; ++from) {
+    if (shown.stale[from].any())
+      continue;
+    for (int r = 0; r < screenRows; ++r) {
+      if (shownHash[from] == nextHash[r]) {
+        sources[r] |= 1u << from;
+        shifts |= std::uint64_t{1} << (from - r + screenRows - 1);
+      }
+    }
+  }
   const std::uint8_t background = shown.pen ? shown.pen->background : 0;
   const bool exact = writer.features().backColourErase && shown.pen && !shown.pen->reverse;
-  RowKeys blank;
-  blank.fill(writer.cellKey(Cell{' ', static_cast<std::uint8_t>(background << 4 | 7)}));
-  std::array<long, screenRows> blankCost{};  // what each row costs after it is blanked
-  for (int r = 0; r < screenRows; ++r) {
-    blankCost[r] =
-        exact ? maskCost(differences(blank, {}, keysOf(next[r], writer))) : long{screenColumns + 4};
-  }
+  const Cell blankCell{' ', static_cast<std::uint8_t>(background << 4 | 7)};
+  const std::uint32_t blankKey = writer.cellKey(blankCell);
+  CellRow blankCells;
+  blankCells.fill(blankCell);
+  const std::uint64_t blankWord = wordAt(blankCells, 0);
+  // What a row costs after it is blanked; worked out only for the rows a band exposes.
+  std::array<long, screenRows> blankCosts{};
+  std::array<bool, screenRows> blankCostKnown{};
+  const auto blankCost = [&](int r) {
+    if (!blankCostKnown[r]) {
+      int count = screenColumns;
+      if (exact) {
+        count = 0;
+        for (int word = 0; word < screenColumns; word += cellsPerWord) {
+          if (wordAt(next[r], word) == blankWord)
+            continue;
+          for (int c = word; c < word + cellsPerWord; ++c)
+            count += writer.cellKey(next[r][c]) != blankKey ? 1 : 0;
+        }
+      }
+      blankCosts[r] = cellsCost(count);
+      blankCostKnown[r] = true;
+    }
+    return blankCosts[r];
+  };
   constexpr long overhead = 14;
   std::optional<BandMove> best;
   for (int k = -(screenRows - 1); k < screenRows; ++k) {
-    if (k == 0)
+    if (k == 0 || (shifts >> (k + screenRows - 1) & 1) == 0)
       continue;
     const auto matches = [&](int row) {
       const int from = row + k;
-      return from >= 1 && from <= screenRows && shownHash[from - 1] == nextHash[row - 1] &&
-             shown.stale[from - 1].none();
+      return from >= 1 && from <= screenRows && (sources[row - 1] >> (from - 1) & 1) != 0;
     };
     int r = 1;
     while (r <= screenRows) {
@@ -550,10 +605,13 @@ std::optional<BandMove> findBandMove(const ShownScreen& shown, const CellGrid& n
         gain += stay[row - 1];
       const int n = k > 0 ? k : -k;
       const int exposedFirst = k > 0 ? b + 1 : a - n;
-      for (int row = exposedFirst; row < exposedFirst + n; ++row) {
-        gain -= blankCost[row - 1] - stay[row - 1];
-      }
-      if (gain > 0 && (!best || gain > best->gain)) {
+      // No blank cost is below zero: once a band cannot win even so, it is costed no further.
+      for (int row = exposedFirst; row < exposedFirst + n; ++row)
+        gain += stay[row - 1];
+      const long toBeat = best ? best->gain : 0;
+      for (int row = exposedFirst; row < exposedFirst + n && gain > toBeat; ++row)
+        gain -= blankCost(row - 1);
+      if (gain > toBeat) {
         best = BandMove{k > 0 ? a : a - n, k > 0 ? b + k : b, k, gain};
       }
     }
@@ -581,6 +639,7 @@ char asciiStandIn(std::uint8_t code) {
 ScreenWriter::ScreenWriter(const TerminalFeatures& features) : features_(features) {
   for (int a = 0; a < 256; ++a) {
     const auto attribute = static_cast<std::uint8_t>(a);
+    looks_[a] = lookOf(Cell{' ', attribute}, features.colours);
     blankKeys_[a] = visualKey(Cell{' ', attribute}, features.colours);
     glyphKeys_[a] = visualKey(Cell{'A', attribute}, features.colours) & 0xfffu;
   }
@@ -595,35 +654,44 @@ ScreenWriter::ScreenWriter(const TerminalFeatures& features) : features_(feature
 
 ScreenUpdate ScreenWriter::update(const ShownScreen& shown, const CellGrid& next) const {
   ScreenUpdate result{{}, shown};
-  ShownScreen& now = result.shown;
-  Painter painter(*this, now);
+  update(result.shown, next, result.bytes);
+  return result;
+}
+
+void ScreenWriter::update(ShownScreen& now, const CellGrid& next, std::string& bytes) const {
+  constexpr std::string_view syncStart = "\x1b[?2026h";
+  bytes.clear();
+  if (features_.synchronizedOutput)
+    bytes += syncStart;
+  const std::size_t start = bytes.size();
+  Painter painter(*this, now, bytes);
   if (!now.known)
     painter.clearAll();
-  const auto rowMask = [&](int r) {
-    if (now.stale[r].none() && sameBytes(now.cells[r], next[r]))
-      return Mask{};
-    return differences(keysOf(now.cells[r], *this), now.stale[r], keysOf(next[r], *this));
-  };
+  std::array<RowChange, screenRows> changes;
   std::array<long, screenRows> stay{};
-  for (int r = 0; r < screenRows; ++r)
-    stay[r] = maskCost(rowMask(r));
-  if (std::all_of(stay.begin(), stay.end(), [](long cost) { return cost == 0; }))
-    return result;
-  if (features_.scrollRegion) {
+  bool changed = false;
+  for (int r = 0; r < screenRows; ++r) {
+    changes[r] = rowChange(now, r, next[r], *this);
+    stay[r] = cellsCost(changes[r].count);
+    changed = changed || changes[r].count > 0;
+  }
+  if (changed && features_.scrollRegion) {
     if (const auto band = findBandMove(now, next, stay, *this)) {
       painter.scrollBand(band->top, band->bottom, band->count);
+      for (int r = band->top - 1; r < band->bottom; ++r)
+        changes[r] = rowChange(now, r, next[r], *this);
     }
   }
-  for (int r = 0; r < screenRows; ++r) {
-    const Mask mask = rowMask(r);
-    if (mask.any())
-      painter.paintRow(r + 1, next[r], mask);
+  if (changed) {
+    for (int r = 0; r < screenRows; ++r) {
+      if (changes[r].count > 0)
+        painter.paintRow(r + 1, next[r], changes[r].mask);
+    }
   }
-  result.bytes = painter.take();
-  if (features_.synchronizedOutput && !result.bytes.empty()) {
-    result.bytes = "\x1b[?2026h" + result.bytes + "\x1b[?2026l";
-  }
-  return result;
+  if (bytes.size() == start)
+    bytes.clear();
+  else if (features_.synchronizedOutput)
+    bytes += "\x1b[?2026l";
 }
 
 std::string ScreenWriter::paintRows(const CellGrid& grid) const {
@@ -631,15 +699,15 @@ std::string ScreenWriter::paintRows(const CellGrid& grid) const {
   std::optional<Pen> pen;
   for (int r = 0; r < screenRows; ++r) {
     const CellRow& row = grid[r];
-    const Pen tail = lookOf(row[screenColumns - 1], features_.colours);
+    const Pen tail = looks_[row[screenColumns - 1].attribute];
     int end = screenColumns;  // cells after `end` are blanks of the last cell's background
     if (features_.backColourErase && !tail.reverse) {
       while (end > 0 && isBlank(row[end - 1].character) &&
-             lookOf(row[end - 1], features_.colours).background == tail.background)
+             looks_[row[end - 1].attribute].background == tail.background)
         --end;
     }
     for (int c = 0; c < end; ++c) {
-      Pen want = lookOf(row[c], features_.colours);
+      Pen want = looks_[row[c].attribute];
       if (isBlank(row[c].character) && pen) {
         const Pen look = want;
         want = *pen;

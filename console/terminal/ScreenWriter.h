@@ -62,6 +62,9 @@ class ScreenWriter {
   // The bytes that make the terminal show `next`, and what it shows afterwards. Writes only
   // what differs; rows that moved as a band are scrolled there, not written again.
   ScreenUpdate update(const ShownScreen& shown, const CellGrid& next) const;
+  // The same in place, for a caller that updates every frame: `shown` becomes what the
+  // terminal shows once `bytes` (replaced, its buffer reused) is written.
+  void update(ShownScreen& shown, const CellGrid& next, std::string& bytes) const;
 
   // The whole grid for a screen that knows nothing of it (the normal screen at the end):
   // rows from the cursor down, one after the other, with line ends between them.
@@ -69,6 +72,8 @@ class ScreenWriter {
 
   const TerminalFeatures& features() const { return features_; }
   const std::string& glyph(std::uint8_t code) const { return glyphs_[code]; }
+  // How an attribute shows on this terminal.
+  const Pen& look(std::uint8_t attribute) const { return looks_[attribute]; }
 
   // Characters 0, 32 and 255 show nothing but their background.
   static bool isBlank(std::uint8_t character) {
@@ -85,6 +90,7 @@ class ScreenWriter {
   TerminalFeatures features_;
   std::array<std::string, 256> glyphs_;
   // Looked up, not worked out: every cell of every frame is compared.
+  std::array<Pen, 256> looks_{};
   std::array<std::uint32_t, 256> blankKeys_{};
   std::array<std::uint32_t, 256> glyphKeys_{};
 };

@@ -26,6 +26,10 @@ constexpr char kittyKeysOn[] = "\x1b[>29u";
 constexpr char kittyKeysOff[] = "\x1b[<u";
 // More presses than anyone types ahead: the rest of a flood is dropped here.
 constexpr std::size_t pressQueueLimit = 256;
+// The program asks for keys already typed several times while it answers one key. Looking
+// at the terminal again this soon after the last look could find only a key typed in this
+// moment, which the next wait takes all the same: the host answers from what it has.
+constexpr Instant lookAgainAfter = std::chrono::microseconds(500);
 
 termios rawModes(termios modes) {
   modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
@@ -150,9 +154,8 @@ void TerminalHost::present(const Frame& frame) {
     showSizeNotice();
     return;
   }
-  ScreenUpdate update = writer_.update(shown_, frame.cells);
-  write(update.bytes);
-  shown_ = std::move(update.shown);
+  writer_.update(shown_, frame.cells, output_);
+  write(output_);
 }
 
 void TerminalHost::showSizeNotice() {
@@ -194,23 +197,24 @@ std::optional<KeyPress> TerminalHost::nextKeyPress(std::optional<Instant> deadli
     }
     const bool overdue = deadline && at >= *deadline;
     // Past the deadline the terminal is read once, so that a flood cannot hold the caller.
-    if (overdue && readRound_ >= *deadline)
+    if (overdue && (readRound_ >= *deadline || at - lastLook_ < lookAgainAfter))
       return std::nullopt;
     std::optional<Instant> until = overdue ? std::optional<Instant>(at) : deadline;
     if (decoder_.pending())
       until = std::min(until.value_or(Instant::max()), escapeDeadline_);
-    waitForInput(until);
+    waitForInput(at, until);
     if (overdue)
-      readRound_ = now();
+      readRound_ = lastLook_;
   }
 }
 
-void TerminalHost::waitForInput(std::optional<Instant> until) {
+void TerminalHost::waitForInput(Instant at, std::optional<Instant> until) {
   std::array<pollfd, 2> fds = {pollfd{fd_, POLLIN, 0}, pollfd{signals_.fd(), POLLIN, 0}};
   timespec timeout{};
   if (until)
-    timeout = timespecOf(*until - now());
+    timeout = timespecOf(*until - at);
   const int ready = ppoll(fds.data(), fds.size(), until ? &timeout : nullptr, nullptr);
+  lastLook_ = now();
   if (ready <= 0)
     return;
   if (fds[1].revents != 0)

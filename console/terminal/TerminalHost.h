@@ -55,7 +55,8 @@ class TerminalHost final : public Host {
   void readTerminalSize();
   bool tooSmall() const { return rows_ < screenRows || columns_ < screenColumns; }
   void showSizeNotice();
-  void waitForInput(std::optional<Instant> until);
+  // `at`: now, as the caller has just read the clock.
+  void waitForInput(Instant at, std::optional<Instant> until);
   void readTerminal();
   void take(std::vector<DecodedInput> inputs);
   void answer(const TerminalReply& reply);
@@ -78,6 +79,7 @@ class TerminalHost final : public Host {
   bool answersIn_ = false;
 
   ShownScreen shown_;
+  std::string output_;  // one frame's bytes; its buffer is kept for the next
   Frame frame_{};
   bool presented_ = false;
   int rows_ = screenRows;
@@ -87,6 +89,7 @@ class TerminalHost final : public Host {
   std::deque<KeyPress> presses_;
   Instant escapeDeadline_{};
   Instant readRound_{Instant::min()};
+  Instant lastLook_{-std::chrono::seconds(1)};  // when the terminal was last polled
 
   bool linuxConsole_ = false;
   std::uint8_t keyboardFlags_ = 0;

@@ -220,12 +220,12 @@ TEST_P(ScreenWriterOnTerminal, EveryUpdateLeavesTheTerminalShowingTheNewGrid) {
     terminal.feed("\x1b[?7l");
   ScreenMaker maker(7);
   ShownScreen shown;
+  std::string bytes;  // reused, as the host reuses it
   CellGrid grid = maker.grid();
   for (int step = 0; step < 400; ++step) {
-    ScreenUpdate update = writer.update(shown, grid);
-    terminal.feed(update.bytes);
+    writer.update(shown, grid, bytes);
+    terminal.feed(bytes);
     ASSERT_TRUE(showsGrid(terminal, grid, features)) << "after step " << step;
-    shown = std::move(update.shown);
     maker.change(grid);
   }
 }
@@ -253,6 +253,17 @@ TEST(ScreenWriter, SameGridWritesNothing) {
   const ScreenWriter writer(TerminalFeatures{});
   const CellGrid grid = textScreen(0);
   EXPECT_EQ(writer.update(showing(writer, grid), grid).bytes, "");
+}
+
+TEST(ScreenWriter, UnknownScreenIsClearedEvenForABlankGrid) {
+  const ScreenWriter writer(TerminalFeatures{});
+  EmulatedTerminal terminal;
+  terminal.feed("left over from before");
+  CellGrid blank;
+  for (auto& row : blank)
+    row.fill(Cell{' ', 7});
+  terminal.feed(writer.update(ShownScreen{}, blank).bytes);
+  EXPECT_TRUE(showsGrid(terminal, blank, TerminalFeatures{}));
 }
 
 TEST(ScreenWriter, OneChangedCellIsAMoveAndACharacter) {
