@@ -209,16 +209,22 @@ std::optional<KeyPress> TerminalHost::nextKeyPress(std::optional<Instant> deadli
 }
 
 void TerminalHost::waitForInput(Instant at, std::optional<Instant> until) {
-  std::array<pollfd, 2> fds = {pollfd{fd_, POLLIN, 0}, pollfd{signals_.fd(), POLLIN, 0}};
+  // The sound output may need this thread, which owns the terminal, to ring a bell.
+  const int soundWake = sound_ ? sound_->wakeDescriptor() : -1;
+  std::array<pollfd, 3> fds = {pollfd{fd_, POLLIN, 0}, pollfd{signals_.fd(), POLLIN, 0},
+                               pollfd{soundWake, POLLIN, 0}};
   timespec timeout{};
   if (until)
     timeout = timespecOf(*until - at);
-  const int ready = ppoll(fds.data(), fds.size(), until ? &timeout : nullptr, nullptr);
+  const nfds_t watched = soundWake >= 0 ? 3 : 2;
+  const int ready = ppoll(fds.data(), watched, until ? &timeout : nullptr, nullptr);
   lastLook_ = now();
   if (ready <= 0)
     return;
   if (fds[1].revents != 0)
     handleSignals();
+  if (watched == 3 && fds[2].revents != 0)
+    sound_->service();
   if (fds[0].revents != 0)
     readTerminal();
 }

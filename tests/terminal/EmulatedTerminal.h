@@ -26,6 +26,7 @@ class EmulatedTerminal {
     vterm_screen_enable_altscreen(screen_, 1);
     vterm_screen_reset(screen_, 1);
     vterm_output_set_callback(vt_, &EmulatedTerminal::onOutput, this);
+    vterm_screen_set_callbacks(screen_, &screenCallbacks, this);
   }
   ~EmulatedTerminal() { vterm_free(vt_); }
   EmulatedTerminal(const EmulatedTerminal&) = delete;
@@ -73,6 +74,8 @@ class EmulatedTerminal {
 
   // What the terminal sends back: answers to queries, and the keys below.
   std::string takeOutput() { return std::exchange(output_, {}); }
+  // How often the terminal's bell has rung.
+  int bells() const { return bells_; }
 
   void key(VTermKey key, VTermModifier mod = VTERM_MOD_NONE) { vterm_keyboard_key(vt_, key, mod); }
   void character(char32_t c, VTermModifier mod = VTERM_MOD_NONE) {
@@ -84,9 +87,20 @@ class EmulatedTerminal {
     static_cast<EmulatedTerminal*>(self)->output_.append(bytes, length);
   }
 
+  static int onBell(void* self) {
+    ++static_cast<EmulatedTerminal*>(self)->bells_;
+    return 1;
+  }
+  static constexpr VTermScreenCallbacks screenCallbacks = [] {
+    VTermScreenCallbacks callbacks{};
+    callbacks.bell = &EmulatedTerminal::onBell;
+    return callbacks;
+  }();
+
   VTerm* vt_;
   VTermScreen* screen_ = nullptr;
   std::string output_;
+  int bells_ = 0;
 };
 
 }  // namespace zorabel::testing

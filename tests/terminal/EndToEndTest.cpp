@@ -49,7 +49,10 @@ class Session {
       setenv("TERM", "xterm-256color", 1);
       setenv("LANG", "C.UTF-8", 1);
       unsetenv("COLORTERM");
-      setenv("SSH_CONNECTION", "", 1);  // no sound device in the tests: the bell
+      // No sound device, whatever this machine has: every tone rings the bell.
+      unsetenv("SSH_CONNECTION");
+      unsetenv("SSH_TTY");
+      setenv("SDL_AUDIODRIVER", "zorabel-no-such-driver", 1);
       execl(programPath().c_str(), "zorabel", static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -229,6 +232,7 @@ TEST_F(ZorabelInTerminal, BookThatCannotBeOpenedEndsThroughTheErrorTrap) {
   EXPECT_EQ(session.exitStatus(), 0);
   EXPECT_TRUE(rowStartsWith(screen, 3, "ERROR")) << "the message stays on the normal screen";
   EXPECT_TRUE(sameModes(session.modesNow(), session.modesBefore()));
+  EXPECT_EQ(screen.bells(), 1) << "the trap's tone, with no sound device, is the bell";
 }
 
 TEST_F(ZorabelInTerminal, ResizeRepaintsAndTooSmallShowsANotice) {
