@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/sound/PtySession.h"
+#include "tests/support/PtySession.h"
 
 namespace {
 

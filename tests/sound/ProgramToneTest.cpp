@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/sound/DeviceSoundOutput.h"
-#include "tests/sound/PtySession.h"
+#include "tests/support/PtySession.h"
 #include "tests/sound/WaveAnalysis.h"
 
 namespace zorabel {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/PtySession.h"
 #include "tests/terminal/EmulatedTerminal.h"
 
 namespace zorabel {
@@ -35,46 +36,34 @@ fs::path sampleBook() {
   return fs::path(buildDir()) / "sample" / "tomarind.rnd";
 }
 
+// zorabel in a pseudo-terminal of 80x25, its output fed to libvterm, which answers its
+// questions as a terminal would.
 class Session {
  public:
-  // Starts zorabel in `directory`, in a pseudo-terminal of 80x25.
-  explicit Session(const fs::path& directory) {
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ == 0) {
-      if (chdir(directory.c_str()) != 0)
-        _exit(127);
-      setenv("TERM", "xterm-256color", 1);
-      setenv("LANG", "C.UTF-8", 1);
-      unsetenv("COLORTERM");
-      // No sound device, whatever this machine has: every tone rings the bell.
-      unsetenv("SSH_CONNECTION");
-      unsetenv("SSH_TTY");
-      setenv("SDL_AUDIODRIVER", "zorabel-no-such-driver", 1);
-      execl(programPath().c_str(), "zorabel", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    tcgetattr(master_, &before_);
-  }
-  ~Session() {
-    if (pid_ > 0 && !exited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0)
-      close(master_);
+  explicit Session(const fs::path& directory)
+      : pty_(programPath(), directory,
+             {{"TERM", "xterm-256color"},
+              {"LANG", "C.UTF-8"},
+              {"COLORTERM", std::nullopt},
+              // No sound device, whatever this machine has: every tone rings the bell.
+              {"SSH_CONNECTION", std::nullopt},
+              {"SSH_TTY", std::nullopt},
+              {"SDL_AUDIODRIVER", "zorabel-no-such-driver"}}) {
+    tcgetattr(pty_.master(), &before_);
+    pty_.onOutput([this](std::string_view bytes) {
+      terminal_.feed(std::string(bytes));
+      answer();
+    });
   }
 
   EmulatedTerminal& terminal() { return terminal_; }
   const termios& modesBefore() const { return before_; }
   termios modesNow() const {
     termios now{};
-    tcgetattr(master_, &now);
+    tcgetattr(pty_.master(), &now);
     return now;
   }
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return pty_.pid(); }
 
   // Reads what the program writes until `done` holds or the time runs out.
   bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
@@ -82,8 +71,8 @@ class Session {
     while (Clock::now() < end) {
       if (done())
         return true;
-      pump(20);
-      if (exited_ && !readable())
+      const bool read = pty_.readFor(std::chrono::milliseconds(20));
+      if (!read && pty_.status())
         return done();
     }
     return done();
@@ -99,55 +88,25 @@ class Session {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(columns);
-    ioctl(master_, TIOCSWINSZ, &size);
+    ioctl(pty_.master(), TIOCSWINSZ, &size);
   }
 
+  // The exit status, or 128 + the signal that ended it; none while it runs.
   std::optional<int> exitStatus() {
-    reap();
-    return status_;
+    const auto status = pty_.status();
+    if (!status)
+      return std::nullopt;
+    return WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status);
   }
 
  private:
-  bool readable() {
-    pollfd fd{master_, POLLIN, 0};
-    return poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN);
-  }
-
-  void pump(int milliseconds) {
-    pollfd fd{master_, POLLIN, 0};
-    if (poll(&fd, 1, milliseconds) > 0 && (fd.revents & POLLIN)) {
-      char buffer[8192];
-      const ssize_t n = read(master_, buffer, sizeof buffer);
-      if (n > 0)
-        terminal_.feed(std::string(buffer, static_cast<std::size_t>(n)));
-      answer();
-    }
-    reap();
-  }
-
   void answer() {
     const std::string reply = terminal_.takeOutput();
-    if (!reply.empty() && !exited_) [[maybe_unused]]
-      auto n = write(master_, reply.data(), reply.size());
+    if (!reply.empty() && !pty_.status())
+      pty_.send(reply);
   }
 
-  void reap() {
-    if (exited_)
-      return;
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      exited_ = true;
-      if (WIFEXITED(status))
-        status_ = WEXITSTATUS(status);
-      else
-        status_ = 128 + WTERMSIG(status);
-    }
-  }
-
-  int master_ = -1;
-  pid_t pid_ = -1;
-  bool exited_ = false;
-  std::optional<int> status_;
+  testing::PtySession pty_;
   termios before_{};
   EmulatedTerminal terminal_;
 };

@@ -51,6 +51,9 @@ class PtySession {
 
   bool started() const { return pid_ > 0; }
   pid_t pid() const { return pid_; }
+  int master() const { return master_; }
+  // Called with each piece of output as it is read (a terminal emulator to feed, say).
+  void onOutput(std::function<void(std::string_view)> handler) { onOutput_ = std::move(handler); }
   Clock::time_point startedAt() const { return started_; }
   Clock::time_point lastOutputAt() const { return lastOutput_; }
   const std::string& output() const { return output_; }
@@ -94,6 +97,33 @@ class PtySession {
     return status_;
   }
 
+  // The program's wait status once it has ended; never waits.
+  std::optional<int> status() {
+    int status = 0;
+    if (!status_ && waitpid(pid_, &status, WNOHANG) == pid_)
+      status_ = status;
+    return status_;
+  }
+
+  // One wait for output of at most `span`; false when none came.
+  bool readFor(std::chrono::milliseconds span) {
+    pollfd watched{master_, POLLIN, 0};
+    if (poll(&watched, 1, static_cast<int>(span.count())) <= 0)
+      return false;
+    char buffer[8192];
+    const ssize_t got = read(master_, buffer, sizeof buffer);
+    if (got <= 0) {
+      // The program has gone; wait out the span so callers do not spin.
+      usleep(static_cast<useconds_t>(span.count()) * 1000);
+      return false;
+    }
+    output_.append(buffer, static_cast<std::size_t>(got));
+    lastOutput_ = Clock::now();
+    if (onOutput_)
+      onOutput_(std::string_view(buffer, static_cast<std::size_t>(got)));
+    return true;
+  }
+
   std::optional<int> terminate(std::chrono::milliseconds limit) {
     kill(pid_, SIGTERM);
     return waitForExit(limit);
@@ -116,29 +146,13 @@ class PtySession {
     _exit(127);
   }
 
-  // One wait for output of at most `span`; false when none came.
-  bool readFor(std::chrono::milliseconds span) {
-    pollfd watched{master_, POLLIN, 0};
-    if (poll(&watched, 1, static_cast<int>(span.count())) <= 0)
-      return false;
-    char buffer[4096];
-    const ssize_t got = read(master_, buffer, sizeof buffer);
-    if (got <= 0) {
-      // The program has gone; wait out the span so callers do not spin.
-      usleep(static_cast<useconds_t>(span.count()) * 1000);
-      return false;
-    }
-    output_.append(buffer, static_cast<std::size_t>(got));
-    lastOutput_ = Clock::now();
-    return true;
-  }
-
   int master_ = -1;
   pid_t pid_ = -1;
   std::optional<int> status_;
   Clock::time_point started_;
   Clock::time_point lastOutput_;
   std::string output_;
+  std::function<void(std::string_view)> onOutput_;
 };
 
 }  // namespace zorabel::testing
