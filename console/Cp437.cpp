@@ -33,13 +33,13 @@ constexpr std::array<char16_t, 256> kGlyphs = {
     0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-// (Unicode, code) pairs sorted by Unicode, for the way back.
-std::array<std::pair<char32_t, std::uint8_t>, 256> makeReverse() {
-  std::array<std::pair<char32_t, std::uint8_t>, 256> reverse{};
-  for (int code = 0; code < 256; ++code) {
-    reverse[code] = {kGlyphs[code], static_cast<std::uint8_t>(code)};
+// (Unicode, code) pairs sorted by Unicode, for the way back. Code 0 is left out: it shows
+// blank, but U+0020 is code 32's.
+std::array<std::pair<char32_t, std::uint8_t>, 255> makeReverse() {
+  std::array<std::pair<char32_t, std::uint8_t>, 255> reverse{};
+  for (int code = 1; code < 256; ++code) {
+    reverse[code - 1] = {kGlyphs[code], static_cast<std::uint8_t>(code)};
   }
-  reverse[0] = {0x2007, 0};  // code 0 is no space; keep U+0020 for code 32
   std::sort(reverse.begin(), reverse.end());
   return reverse;
 }
