@@ -127,10 +127,10 @@ void ScriptHost::queueAheadKeys() {
   }
 }
 
-std::optional<KeyPress> ScriptHost::takeStep(std::size_t index) {
-  const ScriptStep& step = steps_[index];
+std::optional<KeyPress> ScriptHost::takeNextStep() {
+  const ScriptStep& step = steps_[next_];
   flags_ ^= step.togglesFlag;
-  next_ = index + 1;
+  ++next_;
   nextAt_.reset();
   queueAheadKeys();
   return step.press;
@@ -156,7 +156,7 @@ std::optional<KeyPress> ScriptHost::nextKeyPress(std::optional<Instant> deadline
     if (deadline && *nextAt_ > *deadline)
       break;
     now_ = *nextAt_;
-    if (auto press = takeStep(next_))
+    if (auto press = takeNextStep())
       return press;
   }
   if (deadline) {

@@ -57,7 +57,7 @@ class ScriptHost : public Host {
   TimeOfDay timeOfDayAt(Instant t) const;
   float secondsAt(Instant t) const;
   void emitScreen(std::string_view head, ScriptEvent::Kind kind, const Frame& frame);
-  std::optional<KeyPress> takeStep(std::size_t index);
+  std::optional<KeyPress> takeNextStep();
   void queueAheadKeys();
 
   ScriptOptions options_;
