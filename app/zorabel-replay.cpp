@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "browser/Browser.h"
-#include "console/script/ScriptHost.h"
+#include "hosts/script/ScriptHost.h"
 
 namespace {
 

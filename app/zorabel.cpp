@@ -7,13 +7,13 @@
 #include <memory>
 
 #include "browser/Browser.h"
-#include "console/terminal/Signals.h"
-#include "console/terminal/TerminalHost.h"
-#include "console/terminal/TerminalProfile.h"
-#include "console/terminal/Terminfo.h"
+#include "hosts/terminal/Signals.h"
+#include "hosts/terminal/TerminalHost.h"
+#include "hosts/terminal/TerminalProfile.h"
+#include "hosts/terminal/Terminfo.h"
 
 #ifdef ZORABEL_HAVE_SOUND
-#include "console/sound/SoundChoice.h"
+#include "hosts/sound/SoundChoice.h"
 #endif
 
 namespace {

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "console/terminal/KeyDecoder.h"
+#include "hosts/terminal/KeyDecoder.h"
 
 namespace {
 

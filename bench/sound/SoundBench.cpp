@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "console/sound/DeviceSoundOutput.h"
-#include "console/sound/ToneGenerator.h"
+#include "hosts/sound/DeviceSoundOutput.h"
+#include "hosts/sound/ToneGenerator.h"
 
 namespace zorabel {
 namespace {

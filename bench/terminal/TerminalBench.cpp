@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "console/terminal/KeyDecoder.h"
-#include "console/terminal/ScreenWriter.h"
+#include "hosts/terminal/KeyDecoder.h"
+#include "hosts/terminal/ScreenWriter.h"
 
 namespace zorabel {
 namespace {

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "console/PcTimer.h"
-#include "console/script/ScriptHost.h"
+#include "hosts/script/ScriptHost.h"
 
 namespace zorabel {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "console/Failure.h"
 #include "console/PcTimer.h"
-#include "console/script/ScriptHost.h"
+#include "hosts/script/ScriptHost.h"
 
 namespace zorabel {
 namespace {

@@ -1,5 +1,5 @@
 // The SDL path, recorded by SDL's disk driver, which needs no sound card.
-#include "console/sound/DeviceSoundOutput.h"
+#include "hosts/sound/DeviceSoundOutput.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "console/PcTimer.h"
-#include "console/sound/ToneGenerator.h"
+#include "hosts/sound/ToneGenerator.h"
 #include "tests/sound/WaveAnalysis.h"
 
 namespace zorabel {

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <string>
 
-#include "console/sound/DeviceSoundOutput.h"
-#include "tests/support/PtySession.h"
+#include "hosts/sound/DeviceSoundOutput.h"
 #include "tests/sound/WaveAnalysis.h"
+#include "tests/support/PtySession.h"
 
 namespace zorabel {
 namespace {

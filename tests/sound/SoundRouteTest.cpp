@@ -1,10 +1,10 @@
-#include "console/sound/SoundRoute.h"
+#include "hosts/sound/SoundRoute.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "console/sound/BellSoundOutput.h"
+#include "hosts/sound/BellSoundOutput.h"
 
 namespace zorabel {
 namespace {

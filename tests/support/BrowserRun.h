@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "console/script/ScriptHost.h"
+#include "hosts/script/ScriptHost.h"
 #include "tests/support/TempDirectory.h"
 
 namespace zorabel {

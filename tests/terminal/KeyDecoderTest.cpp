@@ -1,4 +1,4 @@
-#include "console/terminal/KeyDecoder.h"
+#include "hosts/terminal/KeyDecoder.h"
 
 #include <gtest/gtest.h>
 

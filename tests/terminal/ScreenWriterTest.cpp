@@ -1,4 +1,4 @@
-#include "console/terminal/ScreenWriter.h"
+#include "hosts/terminal/ScreenWriter.h"
 
 #include <gtest/gtest.h>
 

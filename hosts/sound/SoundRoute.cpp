@@ -1,4 +1,4 @@
-#include "console/sound/SoundRoute.h"
+#include "hosts/sound/SoundRoute.h"
 
 #include <cstdlib>
 

@@ -2,7 +2,7 @@
 // kept here, and kept small: the write end of a self-pipe and a flag per signal (which the
 // host's poll loop turns into actions), plus, for fatal signals only, a copy of the bytes and
 // terminal modes that give the terminal back, because after a crash no loop will run again.
-#include "console/terminal/Signals.h"
+#include "hosts/terminal/Signals.h"
 
 #include <fcntl.h>
 #include <unistd.h>

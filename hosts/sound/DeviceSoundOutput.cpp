@@ -1,4 +1,4 @@
-#include "console/sound/DeviceSoundOutput.h"
+#include "hosts/sound/DeviceSoundOutput.h"
 
 #include <SDL.h>
 #include <dlfcn.h>
@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "console/sound/BellSoundOutput.h"
-#include "console/sound/ToneGenerator.h"
+#include "hosts/sound/BellSoundOutput.h"
+#include "hosts/sound/ToneGenerator.h"
 
 namespace zorabel {
 

@@ -1,4 +1,4 @@
-#include "console/terminal/Terminfo.h"
+#include "hosts/terminal/Terminfo.h"
 
 #include <term.h>
 

@@ -1,4 +1,4 @@
-#include "console/terminal/TerminalProfile.h"
+#include "hosts/terminal/TerminalProfile.h"
 
 #include <algorithm>
 #include <cctype>

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "console/terminal/TerminalProfile.h"
+#include "hosts/terminal/TerminalProfile.h"
 
 namespace zorabel {
 

@@ -1,4 +1,4 @@
-#include "console/sound/ToneGenerator.h"
+#include "hosts/sound/ToneGenerator.h"
 
 #include <algorithm>
 

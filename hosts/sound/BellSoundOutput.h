@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "console/sound/SoundOutput.h"
+#include "hosts/sound/SoundOutput.h"
 
 namespace zorabel {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "console/sound/SoundOutput.h"
+#include "hosts/sound/SoundOutput.h"
 
 namespace zorabel {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "console/terminal/KeyDecoder.h"
-#include "console/terminal/ScreenWriter.h"
+#include "hosts/terminal/KeyDecoder.h"
+#include "hosts/terminal/ScreenWriter.h"
 
 namespace zorabel {
 

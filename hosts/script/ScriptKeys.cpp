@@ -1,4 +1,4 @@
-#include "console/script/ScriptKeys.h"
+#include "hosts/script/ScriptKeys.h"
 
 #include <array>
 #include <charconv>

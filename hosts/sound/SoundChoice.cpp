@@ -1,8 +1,8 @@
-#include "console/sound/SoundChoice.h"
+#include "hosts/sound/SoundChoice.h"
 
-#include "console/sound/BellSoundOutput.h"
-#include "console/sound/DeviceSoundOutput.h"
-#include "console/sound/SoundRoute.h"
+#include "hosts/sound/BellSoundOutput.h"
+#include "hosts/sound/DeviceSoundOutput.h"
+#include "hosts/sound/SoundRoute.h"
 
 namespace zorabel {
 

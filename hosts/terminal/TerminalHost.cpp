@@ -1,4 +1,4 @@
-#include "console/terminal/TerminalHost.h"
+#include "hosts/terminal/TerminalHost.h"
 
 #include <errno.h>
 #include <linux/kd.h>

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "console/sound/SoundOutput.h"
-#include "console/sound/ToneHandover.h"
+#include "hosts/sound/SoundOutput.h"
+#include "hosts/sound/ToneHandover.h"
 
 namespace zorabel {
 

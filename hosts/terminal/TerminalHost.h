@@ -10,11 +10,11 @@
 #include <string>
 
 #include "console/Host.h"
-#include "console/sound/SoundOutput.h"
-#include "console/terminal/KeyDecoder.h"
-#include "console/terminal/ScreenWriter.h"
-#include "console/terminal/Signals.h"
-#include "console/terminal/TerminalProfile.h"
+#include "hosts/sound/SoundOutput.h"
+#include "hosts/terminal/KeyDecoder.h"
+#include "hosts/terminal/ScreenWriter.h"
+#include "hosts/terminal/Signals.h"
+#include "hosts/terminal/TerminalProfile.h"
 
 namespace zorabel {
 

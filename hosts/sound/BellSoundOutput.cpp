@@ -1,4 +1,4 @@
-#include "console/sound/BellSoundOutput.h"
+#include "hosts/sound/BellSoundOutput.h"
 
 namespace zorabel {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/Host.h"
-#include "console/script/ScriptKeys.h"
+#include "hosts/script/ScriptKeys.h"
 
 namespace zorabel {
 

@@ -1,4 +1,4 @@
-#include "console/script/ScriptHost.h"
+#include "hosts/script/ScriptHost.h"
 
 #include <array>
 #include <charconv>
