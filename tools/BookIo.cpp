@@ -100,7 +100,11 @@ AtomicFileWriter::AtomicFileWriter(std::string path, Replace replace)
   std::filesystem::path directory = target.parent_path();
   if (directory.empty())
     directory = ".";
-  temporaryPath_ = (directory / ("." + target.filename().string() + ".XXXXXX")).string();
+  // Appended, not `"." + name`: g++ 12 at -O3 warns falsely (-Wrestrict) on that form.
+  std::string temporaryName = ".";
+  temporaryName += target.filename().string();
+  temporaryName += ".XXXXXX";
+  temporaryPath_ = (directory / temporaryName).string();
   descriptor_ = ::mkstemp(temporaryPath_.data());
   if (descriptor_ < 0) {
     const int err = errno;

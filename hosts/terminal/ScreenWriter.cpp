@@ -122,16 +122,23 @@ std::string rgb(std::uint32_t colour) {
          number(static_cast<int>(colour & 0xff));
 }
 
+// Built by appending: g++ 12 at -O3 warns falsely (-Wrestrict) on `"literal" + string`.
+std::string prefixed(std::string_view prefix, const std::string& tail) {
+  std::string text(prefix);
+  text += tail;
+  return text;
+}
+
 std::string foregroundParameter(int colour, ColourMode mode) {
   switch (mode) {
     case ColourMode::none:
       return {};
     case ColourMode::direct:
-      return "38;2;" + rgb(cgaColours[colour]);
+      return prefixed("38;2;", rgb(cgaColours[colour]));
     case ColourMode::eight:
-      return "3" + number(terminalColourOf[colour & 7]);
+      return prefixed("3", number(terminalColourOf[colour & 7]));
     case ColourMode::sixteen:
-      return (colour < 8 ? "3" : "9") + number(terminalColourOf[colour & 7]);
+      return prefixed(colour < 8 ? "3" : "9", number(terminalColourOf[colour & 7]));
   }
   return {};
 }
@@ -141,9 +148,9 @@ std::string backgroundParameter(int colour, ColourMode mode) {
     case ColourMode::none:
       return {};
     case ColourMode::direct:
-      return "48;2;" + rgb(cgaColours[colour]);
+      return prefixed("48;2;", rgb(cgaColours[colour]));
     default:
-      return "4" + number(terminalColourOf[colour & 7]);
+      return prefixed("4", number(terminalColourOf[colour & 7]));
   }
 }
 
@@ -645,11 +652,13 @@ ScreenWriter::ScreenWriter(const TerminalFeatures& features) : features_(feature
   }
   for (int code = 0; code < 256; ++code) {
     const auto c = static_cast<std::uint8_t>(code);
-    glyphs_[code] =
-        features.glyphs == GlyphMode::utf8 ? cp437ToUtf8(c) : std::string(1, asciiStandIn(c));
+    if (ScreenWriter::isBlank(c))
+      glyphs_[code].assign(1, ' ');
+    else if (features.glyphs == GlyphMode::utf8)
+      glyphs_[code] = cp437ToUtf8(c);
+    else
+      glyphs_[code].assign(1, asciiStandIn(c));
   }
-  glyphs_[0] = " ";
-  glyphs_[255] = " ";
 }
 
 ScreenUpdate ScreenWriter::update(const ShownScreen& shown, const CellGrid& next) const {
