@@ -1,0 +1,31 @@
+// Renderer: the PC's colour text display as pixels, a pure function of a frame.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "console/Cell.h"
+
+namespace zorabel {
+
+inline constexpr int glyphWidth = 9;
+inline constexpr int glyphHeight = 16;
+inline constexpr int pictureWidth = screenColumns * glyphWidth;  // 720
+inline constexpr int pictureHeight = screenRows * glyphHeight;   // 400
+
+// Attribute bit 7 blinks: in the hidden phase a blinking cell shows only its background.
+enum class BlinkPhase { shown, hidden };
+
+// 720x400 pixels, row by row from the top left, four bytes each: red, green, blue, alpha
+// (the byte order of SDL's ABGR8888 on little-endian machines and of a canvas's ImageData).
+struct Picture {
+  std::vector<std::uint8_t> rgba = std::vector<std::uint8_t>(pictureWidth * pictureHeight * 4);
+};
+
+// Draws every cell of `cells` into `picture`; the cursor is never drawn.
+void renderCells(const CellGrid& cells, BlinkPhase phase, Picture& picture);
+
+// True when some cell of `cells` blinks, so that the picture changes with the phase.
+bool anyCellBlinks(const CellGrid& cells);
+
+}  // namespace zorabel
