@@ -45,19 +45,30 @@ CellLook lookOf(const Cell& cell, BlinkPhase phase, const VgaFont& font) {
   return {&font[cell.character], background, foreground ^ background};
 }
 
-void drawGlyphRow(const CellLook& look, int glyphRow, std::uint8_t* out) {
-  const GlyphRow bits = (*look.glyph)[glyphRow];
-  std::array<Pixel, glyphWidth> pixels;
-  for (int column = 0; column < glyphWidth; ++column) {
-    const Pixel set = 0u - static_cast<Pixel>((bits >> (glyphWidth - 1 - column)) & 1u);
-    pixels[column] = look.background ^ (look.flip & set);
+// For each of the 512 patterns of a glyph row, its nine pixels as all-ones (set) or zero
+// masks, so a row is drawn without a branch or a shift per pixel.
+using RowMasks = std::array<Pixel, glyphWidth>;
+constexpr std::array<RowMasks, 512> makeRowMasks() {
+  std::array<RowMasks, 512> masks{};
+  for (unsigned bits = 0; bits < masks.size(); ++bits) {
+    for (int column = 0; column < glyphWidth; ++column) {
+      masks[bits][column] = ((bits >> (glyphWidth - 1 - column)) & 1u) != 0 ? ~Pixel{0} : 0;
+    }
   }
-  std::memcpy(out, pixels.data(), sizeof pixels);
+  return masks;
+}
+constexpr std::array<RowMasks, 512> rowMasks = makeRowMasks();
+
+using PixelLine = std::array<Pixel, pictureWidth>;
+
+void drawGlyphRow(const CellLook& look, int glyphRow, Pixel* out) {
+  const RowMasks& masks = rowMasks[(*look.glyph)[glyphRow] & 511u];
+  for (int column = 0; column < glyphWidth; ++column) {
+    out[column] = look.background ^ (look.flip & masks[column]);
+  }
 }
 
-constexpr std::size_t bytesPerPixel = 4;
-constexpr std::size_t bytesPerLine = pictureWidth * bytesPerPixel;
-constexpr std::size_t bytesPerCell = glyphWidth * bytesPerPixel;
+constexpr std::size_t bytesPerLine = sizeof(PixelLine);
 
 void drawCellRow(const CellRow& row, int screenRow, BlinkPhase phase, Picture& picture) {
   const VgaFont& font = vgaFont();
@@ -65,19 +76,19 @@ void drawCellRow(const CellRow& row, int screenRow, BlinkPhase phase, Picture& p
   std::transform(row.begin(), row.end(), looks.begin(),
                  [&](const Cell& cell) { return lookOf(cell, phase, font); });
   std::uint8_t* const top = picture.rgba.data() + screenRow * glyphHeight * bytesPerLine;
+  PixelLine line;
   for (int glyphRow = 0; glyphRow < glyphHeight; ++glyphRow) {
-    std::uint8_t* line = top + glyphRow * bytesPerLine;
-    for (const CellLook& look : looks) {
-      drawGlyphRow(look, glyphRow, line);
-      line += bytesPerCell;
+    for (int column = 0; column < screenColumns; ++column) {
+      drawGlyphRow(looks[column], glyphRow, line.data() + column * glyphWidth);
     }
+    std::memcpy(top + glyphRow * bytesPerLine, line.data(), bytesPerLine);
   }
 }
 
 }  // namespace
 
 void renderCells(const CellGrid& cells, BlinkPhase phase, Picture& picture) {
-  picture.rgba.resize(pictureWidth * pictureHeight * bytesPerPixel);
+  picture.rgba.resize(pictureHeight * bytesPerLine);
   for (int row = 0; row < screenRows; ++row) {
     drawCellRow(cells[row], row, phase, picture);
   }
