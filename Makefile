@@ -7,7 +7,7 @@ CLANG_BUILD ?= build-clang
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all setup build run test test-sanitize fuzz bench check-builds clean
+.PHONY: all setup build run test test-sanitize fuzz bench check-builds release package clean
 
 all: build
 
@@ -20,7 +20,10 @@ $(BUILD)/build.ninja:
 build: setup $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only what running needs: the reader, the replay (run-sample falls back on it without a
+# terminal) and the sample book.
+run: setup $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target zorabel zorabel-replay sample-book
 	@scripts/run-sample $(BUILD)
 
 test: build
@@ -39,11 +42,21 @@ fuzz: setup
 
 # The builds users and packagers make, which must stay free of warnings: g++ Release and
 # clang++'s default build.
-check-builds: setup
-	cmake -S . -B $(RELEASE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORABEL_WERROR=ON -DZORABEL_TESTS=OFF -DZORABEL_BENCH=OFF
-	cmake --build $(RELEASE_BUILD) -j $(JOBS)
+check-builds: release
 	CXX=clang++ cmake -S . -B $(CLANG_BUILD) -G Ninja -DZORABEL_WERROR=ON
 	cmake --build $(CLANG_BUILD) -j $(JOBS)
+
+# The Release build, which the Debian package is made from, with Debian's hardening flags.
+DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+release: setup
+	cmake -S . -B $(RELEASE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORABEL_WERROR=ON -DZORABEL_TESTS=OFF -DZORABEL_BENCH=OFF \
+	  -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)"
+	cmake --build $(RELEASE_BUILD) -j $(JOBS)
+
+# The .deb, in $(RELEASE_BUILD)/.
+package: release
+	cd $(RELEASE_BUILD) && cpack -G DEB
 
 bench: build
 	scripts/run-bench $(BUILD)
