@@ -228,7 +228,7 @@ std::optional<KeyPress> ScriptHost::passBusyTime(std::optional<Instant> deadline
     return press;
   }
   if (!deadline)
-    return awaitStep(deadline);
+    return awaitStep(deadline);  // a wait for ever: only a key could end it
   advanceTo(*deadline);
   return std::nullopt;
 }
