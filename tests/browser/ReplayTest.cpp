@@ -127,7 +127,8 @@ TEST(Replay, OutputThatCannotBeWrittenFailsAndLeavesTheBookAlone) {
 // its time, and a tone's pitch.
 std::string eventSummary(const std::string& line) {
   const auto field = [&](std::string_view name) {
-    const std::string key = "\"" + std::string(name) + "\":";
+    std::string key = "\"";
+    key.append(name).append("\":");
     const std::size_t at = line.find(key);
     if (at == std::string::npos)
       return std::string();
@@ -140,7 +141,7 @@ std::string eventSummary(const std::string& line) {
   std::string summary = field("event");
   for (const std::string_view name : {"at", "time", "hz"}) {
     if (const std::string value = field(name); !value.empty())
-      summary += " " + value;
+      summary.append(" ").append(value);
   }
   return summary;
 }
