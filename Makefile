@@ -7,7 +7,7 @@ CLANG_BUILD ?= build-clang
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all setup build run test test-sanitize fuzz bench check-builds release package clean
+.PHONY: all setup build run test test-sanitize fuzz bench check-builds release package check-package clean
 
 all: build
 
@@ -57,6 +57,10 @@ release: setup
 # The .deb, in $(RELEASE_BUILD)/.
 package: release
 	cd $(RELEASE_BUILD) && cpack -G DEB
+
+# lintian, then the programs run from the unpacked package.
+check-package: package
+	scripts/check-package $(RELEASE_BUILD)
 
 bench: build
 	scripts/run-bench $(BUILD)
