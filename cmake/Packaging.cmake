@@ -30,6 +30,18 @@ install(FILES ${CMAKE_SOURCE_DIR}/debian/copyright DESTINATION ${ZORABEL_DOC_DIR
 # changelog.gz.
 zorabel_install_gzipped(${CMAKE_SOURCE_DIR}/debian/changelog changelog ${ZORABEL_DOC_DIR})
 
+# The package's version is the project's; its changelog must have an entry for it.
+file(STRINGS ${CMAKE_SOURCE_DIR}/debian/changelog ZORABEL_CHANGELOG_TOP LIMIT_COUNT 1)
+string(REPLACE "." "\\." ZORABEL_VERSION_PATTERN ${PROJECT_VERSION})
+if(NOT ZORABEL_CHANGELOG_TOP MATCHES "^zorabel \\(${ZORABEL_VERSION_PATTERN}\\) ")
+  message(FATAL_ERROR "debian/changelog begins with '${ZORABEL_CHANGELOG_TOP}', not with an "
+    "entry for version ${PROJECT_VERSION}: add one")
+endif()
+
+# The Debian package, for Linux builds only; other targets pack their programs their own way.
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  return()
+endif()
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zorabel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
