@@ -34,6 +34,7 @@ struct EmergencyRestore {
   termios modes{};
   char bytes[256] = {};
   std::size_t length = 0;
+  SignalWatch::ErrorOutput errorOutput;
 };
 EmergencyRestore emergency;
 
@@ -47,11 +48,27 @@ void onSignal(int signal) {
   errno = saved;
 }
 
+// Only calls that are safe in a signal handler.
+void giveErrorOutputBack(const SignalWatch::ErrorOutput& errorOutput) {
+  if (errorOutput.original < 0)
+    return;
+  const off_t written = lseek(errorOutput.store, 0, SEEK_CUR);
+  dup2(errorOutput.original, STDERR_FILENO);
+  char chunk[512];
+  for (off_t at = 0; at < written;) {
+    const ssize_t got = pread(errorOutput.store, chunk, sizeof chunk, at);
+    if (got <= 0 || write(STDERR_FILENO, chunk, static_cast<std::size_t>(got)) != got)
+      return;
+    at += got;
+  }
+}
+
 void onFatalSignal(int signal) {
   if (emergency.armed) {
     // The terminal does not block here: output that is stopped only loses the bytes.
     [[maybe_unused]] auto written = write(emergency.terminalFd, emergency.bytes, emergency.length);
     tcsetattr(emergency.terminalFd, TCSANOW, &emergency.modes);
+    giveErrorOutputBack(emergency.errorOutput);
   }
   ::signal(signal, SIG_DFL);
   raise(signal);
@@ -137,8 +154,9 @@ void SignalWatch::dieOfNotedSignal() {
 }
 
 void SignalWatch::setEmergencyRestore(int terminalFd, const termios& modes,
-                                      const std::string& bytes) {
+                                      const std::string& bytes, ErrorOutput errorOutput) {
   emergency.armed = 0;
+  emergency.errorOutput = errorOutput;
   emergency.terminalFd = terminalFd;
   emergency.modes = modes;
   emergency.length = std::min(bytes.size(), sizeof emergency.bytes);

@@ -30,9 +30,17 @@ class SignalWatch {
   // when none was noted.
   void dieOfNotedSignal();
 
+  // Where standard error went while the screen was up (-1: it was left alone).
+  struct ErrorOutput {
+    int original = -1;
+    int store = -1;  // what was written to it meanwhile, from offset 0 to its position
+  };
+
   // What a fatal signal writes to the terminal and the modes it puts back before the
-  // process dies: the main loop can no longer do it then.
-  void setEmergencyRestore(int terminalFd, const termios& modes, const std::string& bytes);
+  // process dies: the main loop can no longer do it then. Standard error is pointed back
+  // too, with what was kept written to it, so that the crash's own report is seen.
+  void setEmergencyRestore(int terminalFd, const termios& modes, const std::string& bytes,
+                           ErrorOutput errorOutput);
   void clearEmergencyRestore();
 
   // Stops the process as SIGTSTP would by default; returns once it is continued.

@@ -92,6 +92,7 @@ void TerminalHost::start() {
 }
 
 void TerminalHost::takeTerminal() {
+  errorOutput_.begin();
   if (haveOriginal_) {
     const termios raw = rawModes(original_);
     tcsetattr(fd_, TCSANOW, &raw);
@@ -126,7 +127,8 @@ std::string TerminalHost::restoreBytes() const {
 }
 
 void TerminalHost::armEmergencyRestore() {
-  signals_.setEmergencyRestore(fd_, original_, restoreBytes() + "\x1b[?25h");
+  signals_.setEmergencyRestore(fd_, original_, restoreBytes() + "\x1b[?25h",
+                               {errorOutput_.savedDescriptor(), errorOutput_.storeDescriptor()});
 }
 
 void TerminalHost::giveBack() {
@@ -144,6 +146,7 @@ void TerminalHost::release() {
     fcntl(fd_, F_SETFL, fileFlags_);
   taken_ = Taken::no;
   signals_.clearEmergencyRestore();
+  errorOutput_.end();
 }
 
 void TerminalHost::write(const std::string& bytes, Waiting waiting) {

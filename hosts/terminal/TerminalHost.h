@@ -12,6 +12,7 @@
 
 #include "console/Host.h"
 #include "hosts/sound/SoundOutput.h"
+#include "hosts/terminal/ErrorOutputCapture.h"
 #include "hosts/terminal/KeyDecoder.h"
 #include "hosts/terminal/ScreenWriter.h"
 #include "hosts/terminal/Signals.h"
@@ -77,6 +78,7 @@ class TerminalHost final : public Host {
   void suspend();
 
   int fd_;
+  ErrorOutputCapture errorOutput_{fd_};
   TerminalProfile profile_;
   SignalWatch& signals_;
   ScreenWriter writer_;

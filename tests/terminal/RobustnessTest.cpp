@@ -218,5 +218,32 @@ TEST_F(Robustness, APageOfBellsRingsOnce) {
   EXPECT_LE(screen.bells() - before, 4) << "four pages shown";
 }
 
+// Another part of the process writes to standard error while the screen is up: nothing
+// of it reaches the screen, and all of it shows once the terminal is given back.
+TEST_F(Robustness, ForeignWriteToStandardErrorWaitsUntilTheTerminalIsGivenBack) {
+  auto environment = quietEnvironment();
+  environment.push_back({"LD_PRELOAD", FOREIGN_ERROR_WRITER});
+  environment.push_back({"ASAN_OPTIONS", "verify_asan_link_order=0"});
+  Session session(directory_.path(), environment);
+  auto& screen = session.terminal();
+  ASSERT_TRUE(session.pumpUntil([&] { return session.showsMenu(); }, 3 * second));
+  testing::writeFile(directory_ / "write-to-stderr", "");
+  ASSERT_TRUE(
+      session.pumpUntil([&] { return fs::exists(directory_.path() / "written"); }, 3 * second));
+  session.key(VTERM_KEY_DOWN);  // a frame drawn after it
+  session.pty().readUntilQuiet(std::chrono::milliseconds(100), second);
+  const std::string line = "foreign complaint on stderr";
+  EXPECT_EQ(session.output().find(line), std::string::npos) << "written on the screen";
+  for (int row = 1; row <= 25; ++row)
+    EXPECT_EQ(screen.rowText(row).find("foreign"), std::string::npos) << "row " << row;
+  kill(session.pid(), SIGTERM);
+  ASSERT_TRUE(session.pty().waitForExit(3 * second).has_value());
+  const auto shown = session.output().find(line);
+  ASSERT_NE(shown, std::string::npos) << "what was written is lost";
+  EXPECT_GT(shown, session.output().rfind("\x1b[?1049l"))
+      << "shown before the screen was given back";
+  EXPECT_TRUE(screenGivenBack(session.output()));
+}
+
 }  // namespace
 }  // namespace zorabel

@@ -1,0 +1,90 @@
+// Standard error kept off the terminal while the screen is up; each case runs in a child
+// process of its own, since it moves that process's descriptor 2.
+#include "hosts/terminal/ErrorOutputCapture.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+#include "tests/support/TempDirectory.h"
+
+namespace zorabel {
+namespace {
+
+bool writeText(const std::string& text) {
+  return write(STDERR_FILENO, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+}
+
+// Runs `child` with descriptor 2 on the slave of a new pseudo-terminal and `terminal` a
+// second descriptor of it; returns what the terminal showed and the child's exit code.
+std::pair<std::string, int> runOnTerminal(const std::function<int(int terminal)>& child) {
+  int master = -1;
+  int slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+    return {"", -1};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(master);
+    dup2(slave, STDERR_FILENO);
+    _exit(child(open(ttyname(slave), O_RDWR | O_NOCTTY)));
+  }
+  close(slave);
+  std::string shown;
+  char buffer[4096];
+  pollfd readable{master, POLLIN, 0};
+  while (poll(&readable, 1, 2000) > 0) {
+    const ssize_t got = read(master, buffer, sizeof buffer);
+    if (got <= 0)
+      break;
+    shown.append(buffer, static_cast<std::size_t>(got));
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(master);
+  return {shown, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+TEST(ErrorOutputCapture, KeepsWhatIsWrittenUntilTheEndUpToItsLimit) {
+  const std::string tooMuch(ErrorOutputCapture::limit + 1000, 'x');
+  const auto [shown, code] = runOnTerminal([&](int terminal) {
+    ErrorOutputCapture capture(terminal);
+    capture.begin();
+    if (!capture.capturing() || !writeText("first\n"))
+      return 1;
+    writeText(tooMuch);  // fails, in part at least, at the limit
+    capture.end();
+    return writeText("after\n") ? 0 : 2;
+  });
+  ASSERT_EQ(code, 0);
+  ASSERT_EQ(shown.rfind("first\r\n", 0), 0u) << shown.substr(0, 40);
+  EXPECT_EQ(shown.substr(shown.size() - 7), "after\r\n");
+  const auto kept = shown.size() - std::string("first\r\nafter\r\n").size();
+  EXPECT_LE(kept, ErrorOutputCapture::limit);
+  EXPECT_GE(kept, ErrorOutputCapture::limit - 4096) << "what fits the limit is kept";
+}
+
+TEST(ErrorOutputCapture, StandardErrorSentElsewhereIsLeftAlone) {
+  testing::TempDirectory dir;
+  const std::string log = dir / "log";
+  const auto [shown, code] = runOnTerminal([&](int terminal) {
+    const int file = open(log.c_str(), O_WRONLY | O_CREAT, 0644);
+    dup2(file, STDERR_FILENO);
+    ErrorOutputCapture capture(terminal);
+    capture.begin();
+    const bool left = !capture.capturing();
+    writeText("as it comes\n");
+    return left ? 0 : 1;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(testing::readFile(log), "as it comes\n");
+  EXPECT_EQ(shown, "");
+}
+
+}  // namespace
+}  // namespace zorabel
