@@ -50,7 +50,8 @@ void writeAll(int fd, const char* bytes, std::size_t length) {
 }  // namespace
 
 void ErrorOutputCapture::begin() {
-  if (capturing() || !sameTerminal(STDERR_FILENO, terminalFd_))
+  // A program started with descriptor 2 closed may have been given it for the terminal.
+  if (capturing() || terminalFd_ == STDERR_FILENO || !sameTerminal(STDERR_FILENO, terminalFd_))
     return;
   store_ = makeStore(limit);
   saved_ = store_ < 0 ? -1 : fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);

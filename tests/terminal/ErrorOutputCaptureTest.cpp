@@ -86,5 +86,16 @@ TEST(ErrorOutputCapture, StandardErrorSentElsewhereIsLeftAlone) {
   EXPECT_EQ(shown, "");
 }
 
+TEST(ErrorOutputCapture, TerminalOpenedOnDescriptorTwoIsNeverMovedAway) {
+  const auto [shown, code] = runOnTerminal([](int terminal) {
+    dup2(terminal, STDERR_FILENO);
+    ErrorOutputCapture capture(STDERR_FILENO);
+    capture.begin();
+    return !capture.capturing() && writeText("still the terminal\n") ? 0 : 1;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(shown, "still the terminal\r\n");
+}
+
 }  // namespace
 }  // namespace zorabel
