@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/PtySession.h"
@@ -135,28 +136,53 @@ class Robustness : public ::testing::Test {
   TempDirectory directory_;
 };
 
-// The frames of a key are stuck behind output stopped as Scroll Lock stops it; the signal
-// still ends the run, and the modes come back though no restoring byte can be written.
-TEST_F(Robustness, SignalsEndTheRunWhileTheTerminalsOutputIsStopped) {
-  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-    Session session(directory_.path());
-    ASSERT_TRUE(session.pumpUntil([&] { return session.showsMenu(); }, 3 * second));
-    const int slave = open(ptsname(session.pty().master()), O_RDWR | O_NOCTTY);
-    ASSERT_GE(slave, 0);
-    ASSERT_EQ(tcflow(slave, TCOOFF), 0);
-    for (int i = 0; i < 3; ++i)
-      session.key(VTERM_KEY_DOWN);
-    session.pty().readDuring(std::chrono::milliseconds(100));
-    const auto sent = Clock::now();
-    kill(session.pid(), signal);
-    const auto status = session.pty().waitForExit(3 * second);
-    const auto took = std::chrono::duration<double>(Clock::now() - sent).count();
-    tcflow(slave, TCOON);
-    close(slave);
-    ASSERT_TRUE(status.has_value()) << strsignal(signal) << " went unheard";
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << strsignal(signal);
-    EXPECT_TRUE(session.modesGivenBack()) << strsignal(signal);
-    RecordProperty(std::string("seconds_to_exit_") + sigabbrev_np(signal), std::to_string(took));
+// The wait status once the program has ended, reading none of its output meanwhile.
+std::optional<int> waitWithoutReading(testing::PtySession& pty, std::chrono::milliseconds limit) {
+  const auto end = Clock::now() + limit;
+  while (!pty.status() && Clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return pty.status();
+}
+
+// Frames stuck behind output stopped as Scroll Lock stops it, or behind a terminal that no
+// longer reads; the signal still ends the run, and the modes come back though no byte that
+// restores the screen can be written.
+TEST_F(Robustness, SignalsEndTheRunWhileTheTerminalTakesNoOutput) {
+  enum class Block { outputStopped, readerStopped };
+  for (const Block block : {Block::outputStopped, Block::readerStopped}) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+      const std::string what =
+          std::string(block == Block::outputStopped ? "stopped output, " : "reader stopped, ") +
+          sigabbrev_np(signal);
+      Session session(directory_.path());
+      ASSERT_TRUE(session.pumpUntil([&] { return session.showsMenu(); }, 3 * second));
+      const int slave = open(ptsname(session.pty().master()), O_RDWR | O_NOCTTY);
+      ASSERT_GE(slave, 0);
+      if (block == Block::outputStopped) {
+        ASSERT_EQ(tcflow(slave, TCOOFF), 0);
+        for (int i = 0; i < 3; ++i)
+          session.key(VTERM_KEY_DOWN);
+        session.pty().readDuring(std::chrono::milliseconds(100));
+      } else {
+        session.key(VTERM_KEY_ENTER);
+        // Far more pages than the terminal holds, each seen on its own (typed ahead, keys
+        // are dropped).
+        for (int page = 0; page < 200; ++page) {
+          session.key(VTERM_KEY_PAGEDOWN);
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+      }
+      const auto sent = Clock::now();
+      kill(session.pid(), signal);
+      const auto status = waitWithoutReading(session.pty(), 3 * second);
+      const auto took = std::chrono::duration<double>(Clock::now() - sent).count();
+      tcflow(slave, TCOON);
+      close(slave);
+      ASSERT_TRUE(status.has_value()) << what << ": went unheard";
+      EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << what;
+      EXPECT_TRUE(session.modesGivenBack()) << what;
+      RecordProperty("seconds_to_exit, " + what, std::to_string(took));
+    }
   }
 }
 
