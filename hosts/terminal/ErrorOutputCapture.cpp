@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 
 namespace zorabel {
@@ -35,18 +34,6 @@ int makeStore(std::size_t limit) {
   return fd;
 }
 
-void writeAll(int fd, const char* bytes, std::size_t length) {
-  while (length > 0) {
-    const ssize_t n = write(fd, bytes, length);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return;
-    bytes += n;
-    length -= static_cast<std::size_t>(n);
-  }
-}
-
 }  // namespace
 
 void ErrorOutputCapture::begin() {
@@ -64,24 +51,27 @@ void ErrorOutputCapture::begin() {
   }
 }
 
-void ErrorOutputCapture::end() {
+std::string ErrorOutputCapture::end() {
   if (!capturing())
-    return;
+    return {};
   // Standard error shares the store's position: it tells how much was written.
   const off_t written = lseek(store_, 0, SEEK_CUR);
   dup2(saved_, STDERR_FILENO);
-  std::array<char, 4096> chunk;
-  for (off_t at = 0; at < written;) {
-    const auto want = static_cast<std::size_t>(std::min<off_t>(written - at, chunk.size()));
-    const ssize_t got = pread(store_, chunk.data(), want, at);
-    if (got <= 0)
+  std::string kept(static_cast<std::size_t>(std::max<off_t>(written, 0)), '\0');
+  std::size_t got = 0;
+  while (got < kept.size()) {
+    const ssize_t n = pread(store_, kept.data() + got, kept.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
       break;
-    writeAll(STDERR_FILENO, chunk.data(), static_cast<std::size_t>(got));
-    at += got;
+    got += static_cast<std::size_t>(n);
   }
+  kept.resize(got);
   close(store_);
   close(saved_);
   store_ = saved_ = -1;
+  return kept;
 }
 
 }  // namespace zorabel

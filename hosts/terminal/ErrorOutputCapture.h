@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace zorabel {
 
@@ -14,15 +15,16 @@ class ErrorOutputCapture {
 
   // Nothing changes until begin().
   explicit ErrorOutputCapture(int terminalFd) : terminalFd_(terminalFd) {}
-  ~ErrorOutputCapture() { end(); }
+  ~ErrorOutputCapture() { end(); }  // what was kept is lost
   ErrorOutputCapture(const ErrorOutputCapture&) = delete;
   ErrorOutputCapture& operator=(const ErrorOutputCapture&) = delete;
 
   // Points standard error at a store in memory, when it is this terminal; standard error
   // sent elsewhere is left alone, for whoever sent it there wants it there as it comes.
   void begin();
-  // Points standard error back and writes there what was kept.
-  void end();
+  // Points standard error back; what was written to it meanwhile, for the caller to show
+  // on the terminal, which it knows how to write without blocking.
+  std::string end();
 
   bool capturing() const { return store_ >= 0; }
   // The original standard error and the store, for a crash that cannot call end().

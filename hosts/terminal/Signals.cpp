@@ -1,7 +1,8 @@
 // Signal handlers run outside the program's flow and can reach only process-wide state. It is
 // kept here, and kept small: the write end of a self-pipe and a flag per signal (which the
 // host's poll loop turns into actions), plus, for fatal signals only, a copy of the bytes and
-// terminal modes that give the terminal back, because after a crash no loop will run again.
+// terminal modes that give the terminal back and of where standard error went, because after
+// a crash no loop will run again.
 #include "hosts/terminal/Signals.h"
 
 #include <fcntl.h>
@@ -48,8 +49,9 @@ void onSignal(int signal) {
   errno = saved;
 }
 
-// Only calls that are safe in a signal handler.
-void giveErrorOutputBack(const SignalWatch::ErrorOutput& errorOutput) {
+// Only calls that are safe in a signal handler. What was kept goes to the terminal, which
+// does not block, rather than to standard error, which may.
+void giveErrorOutputBack(const SignalWatch::ErrorOutput& errorOutput, int terminalFd) {
   if (errorOutput.original < 0)
     return;
   const off_t written = lseek(errorOutput.store, 0, SEEK_CUR);
@@ -57,7 +59,7 @@ void giveErrorOutputBack(const SignalWatch::ErrorOutput& errorOutput) {
   char chunk[512];
   for (off_t at = 0; at < written;) {
     const ssize_t got = pread(errorOutput.store, chunk, sizeof chunk, at);
-    if (got <= 0 || write(STDERR_FILENO, chunk, static_cast<std::size_t>(got)) != got)
+    if (got <= 0 || write(terminalFd, chunk, static_cast<std::size_t>(got)) != got)
       return;
     at += got;
   }
@@ -68,7 +70,7 @@ void onFatalSignal(int signal) {
     // The terminal does not block here: output that is stopped only loses the bytes.
     [[maybe_unused]] auto written = write(emergency.terminalFd, emergency.bytes, emergency.length);
     tcsetattr(emergency.terminalFd, TCSANOW, &emergency.modes);
-    giveErrorOutputBack(emergency.errorOutput);
+    giveErrorOutputBack(emergency.errorOutput, emergency.terminalFd);
   }
   ::signal(signal, SIG_DFL);
   raise(signal);

@@ -140,13 +140,16 @@ void TerminalHost::giveBack() {
 }
 
 void TerminalHost::release() {
+  signals_.clearEmergencyRestore();
   if (haveOriginal_)
     tcsetattr(fd_, TCSANOW, &original_);
+  // With the terminal's own modes back, so that its lines end as they would have.
+  const std::string kept = errorOutput_.end();
+  if (!kept.empty() && !hungUp_)
+    write(kept, Waiting::whileMoving);
   if (fileFlags_ >= 0)
     fcntl(fd_, F_SETFL, fileFlags_);
   taken_ = Taken::no;
-  signals_.clearEmergencyRestore();
-  errorOutput_.end();
 }
 
 void TerminalHost::write(const std::string& bytes, Waiting waiting) {

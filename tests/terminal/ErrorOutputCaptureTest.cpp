@@ -50,23 +50,24 @@ std::pair<std::string, int> runOnTerminal(const std::function<int(int terminal)>
   return {shown, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
-TEST(ErrorOutputCapture, KeepsWhatIsWrittenUntilTheEndUpToItsLimit) {
-  const std::string tooMuch(ErrorOutputCapture::limit + 1000, 'x');
+TEST(ErrorOutputCapture, KeepsWhatIsWrittenUpToItsLimitAndPutsStandardErrorBack) {
+  constexpr std::size_t limit = ErrorOutputCapture::limit;
   const auto [shown, code] = runOnTerminal([&](int terminal) {
     ErrorOutputCapture capture(terminal);
     capture.begin();
-    if (!capture.capturing() || !writeText("first\n"))
+    if (!capture.capturing())
       return 1;
-    writeText(tooMuch);  // fails, in part at least, at the limit
-    capture.end();
-    return writeText("after\n") ? 0 : 2;
+    writeText("first\n");
+    writeText(std::string(limit + 1000, 'x'));  // fails, in part at least, at the limit
+    const std::string kept = capture.end();
+    if (kept.rfind("first\nxxx", 0) != 0)
+      return 2;
+    if (kept.size() > limit || kept.size() < limit - 4096)
+      return 3;
+    return writeText("after\n") ? 0 : 4;
   });
-  ASSERT_EQ(code, 0);
-  ASSERT_EQ(shown.rfind("first\r\n", 0), 0u) << shown.substr(0, 40);
-  EXPECT_EQ(shown.substr(shown.size() - 7), "after\r\n");
-  const auto kept = shown.size() - std::string("first\r\nafter\r\n").size();
-  EXPECT_LE(kept, ErrorOutputCapture::limit);
-  EXPECT_GE(kept, ErrorOutputCapture::limit - 4096) << "what fits the limit is kept";
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(shown, "after\r\n") << "nothing reaches the terminal while it is kept";
 }
 
 TEST(ErrorOutputCapture, StandardErrorSentElsewhereIsLeftAlone) {

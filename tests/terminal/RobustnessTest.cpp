@@ -271,5 +271,25 @@ TEST_F(Robustness, ForeignWriteToStandardErrorWaitsUntilTheTerminalIsGivenBack) 
   EXPECT_TRUE(screenGivenBack(session.output()));
 }
 
+TEST_F(Robustness, KeptStandardErrorDoesNotHoldTheEndWhileOutputIsStopped) {
+  auto environment = quietEnvironment();
+  environment.push_back({"LD_PRELOAD", FOREIGN_ERROR_WRITER});
+  environment.push_back({"ASAN_OPTIONS", "verify_asan_link_order=0"});
+  Session session(directory_.path(), environment);
+  ASSERT_TRUE(session.pumpUntil([&] { return session.showsMenu(); }, 3 * second));
+  testing::writeFile(directory_ / "write-to-stderr", "");
+  ASSERT_TRUE(
+      session.pumpUntil([&] { return fs::exists(directory_.path() / "written"); }, 3 * second));
+  const int slave = open(ptsname(session.pty().master()), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  ASSERT_EQ(tcflow(slave, TCOOFF), 0);
+  kill(session.pid(), SIGTERM);
+  const auto status = waitWithoutReading(session.pty(), 3 * second);
+  tcflow(slave, TCOON);
+  close(slave);
+  ASSERT_TRUE(status.has_value()) << "held by what standard error kept";
+  EXPECT_TRUE(session.modesGivenBack());
+}
+
 }  // namespace
 }  // namespace zorabel
