@@ -126,6 +126,17 @@ class Session {
   return ::testing::AssertionSuccess();
 }
 
+// The program with a part that writes to standard error when the test says so.
+std::vector<EnvironmentChange> withForeignErrorWriter() {
+  auto environment = quietEnvironment();
+  environment.push_back({"LD_PRELOAD", FOREIGN_ERROR_WRITER});
+  // A sanitizer build wants its runtime loaded first, and a preloaded part comes before it.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  environment.push_back(
+      {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"});
+  return environment;
+}
+
 class Robustness : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -247,9 +258,7 @@ TEST_F(Robustness, APageOfBellsRingsOnce) {
 // Another part of the process writes to standard error while the screen is up: nothing
 // of it reaches the screen, and all of it shows once the terminal is given back.
 TEST_F(Robustness, ForeignWriteToStandardErrorWaitsUntilTheTerminalIsGivenBack) {
-  auto environment = quietEnvironment();
-  environment.push_back({"LD_PRELOAD", FOREIGN_ERROR_WRITER});
-  environment.push_back({"ASAN_OPTIONS", "verify_asan_link_order=0"});
+  const auto environment = withForeignErrorWriter();
   Session session(directory_.path(), environment);
   auto& screen = session.terminal();
   ASSERT_TRUE(session.pumpUntil([&] { return session.showsMenu(); }, 3 * second));
@@ -272,9 +281,7 @@ TEST_F(Robustness, ForeignWriteToStandardErrorWaitsUntilTheTerminalIsGivenBack) 
 }
 
 TEST_F(Robustness, KeptStandardErrorDoesNotHoldTheEndWhileOutputIsStopped) {
-  auto environment = quietEnvironment();
-  environment.push_back({"LD_PRELOAD", FOREIGN_ERROR_WRITER});
-  environment.push_back({"ASAN_OPTIONS", "verify_asan_link_order=0"});
+  const auto environment = withForeignErrorWriter();
   Session session(directory_.path(), environment);
   ASSERT_TRUE(session.pumpUntil([&] { return session.showsMenu(); }, 3 * second));
   testing::writeFile(directory_ / "write-to-stderr", "");
