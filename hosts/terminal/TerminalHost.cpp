@@ -1,6 +1,7 @@
 #include "hosts/terminal/TerminalHost.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <linux/kd.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -11,6 +12,7 @@
 #include <array>
 #include <csignal>
 #include <ctime>
+#include <utility>
 
 namespace zorabel {
 
@@ -30,6 +32,10 @@ constexpr std::size_t pressQueueLimit = 256;
 // at the terminal again this soon after the last look could find only a key typed in this
 // moment, which the next wait takes all the same: the host answers from what it has.
 constexpr Instant lookAgainAfter = std::chrono::microseconds(500);
+// Giving the terminal back waits for a terminal that takes its bytes slowly, but not for one
+// whose output is stopped or whose reader has stopped reading: the program ends all the same.
+constexpr int givingBackStallMs = 100;
+constexpr Instant givingBackLimit = std::chrono::seconds(2);
 
 termios rawModes(termios modes) {
   modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
@@ -70,6 +76,7 @@ TerminalHost::TerminalHost(int terminalFd, const TerminalProfile& profile, Signa
       writer_(profile.features),
       decoder_(profile.dialect, profile.encoding) {
   haveOriginal_ = tcgetattr(fd_, &original_) == 0;
+  fileFlags_ = fcntl(fd_, F_GETFL);
   char type = 0;
   linuxConsole_ = ioctl(fd_, KDGKBTYPE, &type) == 0;
   readTerminalSize();
@@ -85,10 +92,14 @@ void TerminalHost::start() {
 }
 
 void TerminalHost::takeTerminal() {
+  errorOutput_.begin();
   if (haveOriginal_) {
     const termios raw = rawModes(original_);
-    tcsetattr(fd_, TCSADRAIN, &raw);
+    tcsetattr(fd_, TCSANOW, &raw);
   }
+  // Writes never block: a terminal that takes no bytes must not keep signals unheard.
+  if (fileFlags_ >= 0)
+    fcntl(fd_, F_SETFL, fileFlags_ | O_NONBLOCK);
   std::string bytes = "\x1b[?1049h\x1b[?25l";
   if (profile_.autowrapOff)
     bytes += "\x1b[?7l";
@@ -104,7 +115,9 @@ void TerminalHost::takeTerminal() {
 }
 
 std::string TerminalHost::restoreBytes() const {
-  std::string bytes = "\x1b[r\x1b[0m";
+  // A frame cut short by a signal may have begun a synchronized update.
+  std::string bytes = profile_.features.synchronizedOutput ? "\x1b[?2026l" : "";
+  bytes += "\x1b[r\x1b[0m";
   if (kittyKeys_)
     bytes += kittyKeysOff;  // on the alternate screen, where it was pushed
   if (profile_.autowrapOff)
@@ -114,35 +127,71 @@ std::string TerminalHost::restoreBytes() const {
 }
 
 void TerminalHost::armEmergencyRestore() {
-  signals_.setEmergencyRestore(fd_, original_, restoreBytes() + "\x1b[?25h");
+  signals_.setEmergencyRestore(fd_, original_, restoreBytes() + "\x1b[?25h",
+                               {errorOutput_.savedDescriptor(), errorOutput_.storeDescriptor()});
 }
 
 void TerminalHost::giveBack() {
   if (taken_ == Taken::no)
     return;
   if (!hungUp_)
-    write(restoreBytes() + "\x1b[?25h");
-  if (haveOriginal_)
-    tcsetattr(fd_, TCSADRAIN, &original_);
-  taken_ = Taken::no;
-  signals_.clearEmergencyRestore();
+    write(restoreBytes() + "\x1b[?25h", Waiting::whileMoving);
+  release();
 }
 
-void TerminalHost::write(const std::string& bytes) {
+void TerminalHost::release() {
+  signals_.clearEmergencyRestore();
+  if (haveOriginal_)
+    tcsetattr(fd_, TCSANOW, &original_);
+  // With the terminal's own modes back, so that its lines end as they would have.
+  const std::string kept = errorOutput_.end();
+  if (!kept.empty() && !hungUp_)
+    write(kept, Waiting::whileMoving);
+  if (fileFlags_ >= 0)
+    fcntl(fd_, F_SETFL, fileFlags_);
+  taken_ = Taken::no;
+}
+
+void TerminalHost::write(const std::string& bytes, Waiting waiting) {
+  if (waiting == Waiting::heedingSignals && stop_)
+    return;  // the run is ending: the next wait ends it
+  const Instant giveUpBy = now() + givingBackLimit;
   std::size_t done = 0;
   while (done < bytes.size() && !hungUp_) {
     const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd out{fd_, POLLOUT, 0};
-      poll(&out, 1, 100);
     } else if (n < 0 && errno == EINTR) {
       continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      const bool goOn = waiting == Waiting::heedingSignals ? waitToWriteHeedingSignals()
+                                                           : waitToWriteWhileMoving(giveUpBy);
+      if (!goOn)
+        return;
     } else {
       hungUp_ = true;  // the terminal is gone
     }
   }
+}
+
+// False once a signal has ended the run.
+bool TerminalHost::waitToWriteHeedingSignals() {
+  std::array<pollfd, 2> fds = {pollfd{fd_, POLLOUT, 0}, pollfd{signals_.fd(), POLLIN, 0}};
+  if (poll(fds.data(), fds.size(), -1) > 0 && fds[1].revents != 0) {
+    // Only the signals that end the run are acted on here; the rest wait for the next wait.
+    for (const int signal : signals_.take()) {
+      if (!stopsTheRun(signal))
+        deferredSignals_.push_back(signal);
+    }
+  }
+  return !stop_;
+}
+
+// False when the terminal has taken nothing for a while, or has had its time.
+bool TerminalHost::waitToWriteWhileMoving(Instant giveUpBy) {
+  pollfd out{fd_, POLLOUT, 0};
+  const int ready = poll(&out, 1, givingBackStallMs);
+  return (ready > 0 || (ready < 0 && errno == EINTR)) && now() < giveUpBy;
 }
 
 void TerminalHost::present(const Frame& frame) {
@@ -182,7 +231,10 @@ void TerminalHost::readTerminalSize() {
 }
 
 std::optional<KeyPress> TerminalHost::nextKeyPress(std::optional<Instant> deadline, WaitReason) {
+  ringOwedBell();
   for (;;) {
+    if (stop_)
+      throw HostStop{*stop_};
     if (!presses_.empty()) {
       const KeyPress press = presses_.front();
       presses_.pop_front();
@@ -209,6 +261,10 @@ std::optional<KeyPress> TerminalHost::nextKeyPress(std::optional<Instant> deadli
 }
 
 void TerminalHost::waitForInput(Instant at, std::optional<Instant> until) {
+  if (!deferredSignals_.empty()) {
+    handleSignals();
+    return;
+  }
   // The sound output may need this thread, which owns the terminal, to ring a bell.
   const int soundWake = sound_ ? sound_->wakeDescriptor() : -1;
   std::array<pollfd, 3> fds = {pollfd{fd_, POLLIN, 0}, pollfd{signals_.fd(), POLLIN, 0},
@@ -275,35 +331,57 @@ void TerminalHost::answer(const TerminalReply& reply) {
   }
 }
 
+bool TerminalHost::stopsTheRun(int signal) {
+  switch (signal) {
+    case SIGHUP:  // sent by a hang-up or by hand: the restore is tried all the same
+      stop_ = HostStop::Reason::hangUp;
+      return true;
+    case SIGTERM:
+    case SIGINT:
+    case SIGQUIT:
+      stop_ = HostStop::Reason::terminated;
+      return true;
+    default:
+      if (!SignalWatch::isDeadly(signal))
+        return false;
+      signals_.noteDeadly(signal);
+      stop_ = HostStop::Reason::terminated;
+      return true;
+  }
+}
+
 void TerminalHost::handleSignals() {
-  for (const int signal : signals_.take()) {
-    switch (signal) {
-      case SIGHUP:
-        hungUp_ = true;
-        throw HostStop{HostStop::Reason::hangUp};
-      case SIGTERM:
-      case SIGINT:
-      case SIGQUIT:
-        throw HostStop{HostStop::Reason::terminated};
-      case SIGTSTP:
-        suspend();
-        break;
-      case SIGCONT:
-        // Stopped from outside without a word: whatever ran meanwhile may have changed the
-        // modes and the screen.
-        if (taken_ == Taken::yes && haveOriginal_) {
-          const termios raw = rawModes(original_);
-          tcsetattr(fd_, TCSADRAIN, &raw);
-        }
-        repaint();
-        break;
-      case SIGWINCH:
-        readTerminalSize();
-        repaint();
-        break;
-      default:
-        break;
-    }
+  std::vector<int> signals = std::exchange(deferredSignals_, {});
+  for (const int signal : signals_.take())
+    signals.push_back(signal);
+  for (const int signal : signals) {
+    if (!stopsTheRun(signal) && !stop_)
+      act(signal);
+  }
+  if (stop_)
+    throw HostStop{*stop_};
+}
+
+void TerminalHost::act(int signal) {
+  switch (signal) {
+    case SIGTSTP:
+      suspend();
+      break;
+    case SIGCONT:
+      // Stopped from outside without a word: whatever ran meanwhile may have changed the
+      // modes and the screen.
+      if (taken_ == Taken::yes && haveOriginal_) {
+        const termios raw = rawModes(original_);
+        tcsetattr(fd_, TCSANOW, &raw);
+      }
+      repaint();
+      break;
+    case SIGWINCH:
+      readTerminalSize();
+      repaint();
+      break;
+    default:
+      break;
   }
 }
 
@@ -338,8 +416,15 @@ void TerminalHost::silence() {
     sound_->silence();
 }
 
+// A page of bell characters is one ring: the bell is owed until the program next waits,
+// right after the frame that rang it has been shown.
 void TerminalHost::ringBell() {
   if (taken_ == Taken::yes)
+    bellOwed_ = true;
+}
+
+void TerminalHost::ringOwedBell() {
+  if (std::exchange(bellOwed_, false) && taken_ == Taken::yes)
     write("\a");
 }
 
@@ -394,11 +479,10 @@ void TerminalHost::finish(const Frame& frame) {
   if (column > 1)
     bytes += "\x1b[" + std::to_string(column - 1) + "C";
   bytes += "\x1b[?25h";
-  write(bytes);
-  if (haveOriginal_)
-    tcsetattr(fd_, TCSADRAIN, &original_);
-  taken_ = Taken::no;
-  signals_.clearEmergencyRestore();
+  if (std::exchange(bellOwed_, false))
+    bytes += "\a";
+  write(bytes, Waiting::whileMoving);
+  release();
 }
 
 }  // namespace zorabel

@@ -8,9 +8,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/Host.h"
 #include "hosts/sound/SoundOutput.h"
+#include "hosts/terminal/ErrorOutputCapture.h"
 #include "hosts/terminal/KeyDecoder.h"
 #include "hosts/terminal/ScreenWriter.h"
 #include "hosts/terminal/Signals.h"
@@ -45,12 +47,21 @@ class TerminalHost final : public Host {
 
  private:
   enum class Taken { no, yes };
+  // How a write waits while the terminal takes no bytes.
+  enum class Waiting {
+    heedingSignals,  // as long as it takes; a signal that ends the run cuts it short
+    whileMoving,     // giving back: until the terminal has taken nothing for a moment
+  };
 
   void takeTerminal();
   void giveBack();
+  void release();  // the modes and descriptor flags back, after the last bytes
   std::string restoreBytes() const;
   void armEmergencyRestore();
-  void write(const std::string& bytes);
+  void write(const std::string& bytes, Waiting waiting = Waiting::heedingSignals);
+  bool waitToWriteHeedingSignals();
+  bool waitToWriteWhileMoving(Instant giveUpBy);
+  void ringOwedBell();
   void repaint();
   void readTerminalSize();
   bool tooSmall() const { return rows_ < screenRows || columns_ < screenColumns; }
@@ -61,9 +72,13 @@ class TerminalHost final : public Host {
   void take(std::vector<DecodedInput> inputs);
   void answer(const TerminalReply& reply);
   void handleSignals();
+  // True for a signal that ends the run, which it asks for.
+  bool stopsTheRun(int signal);
+  void act(int signal);
   void suspend();
 
   int fd_;
+  ErrorOutputCapture errorOutput_{fd_};
   TerminalProfile profile_;
   SignalWatch& signals_;
   ScreenWriter writer_;
@@ -73,8 +88,12 @@ class TerminalHost final : public Host {
 
   termios original_{};
   bool haveOriginal_ = false;
+  int fileFlags_ = -1;  // the descriptor's own, put back with the modes
   Taken taken_ = Taken::no;
   bool hungUp_ = false;
+  std::optional<HostStop::Reason> stop_;  // a signal has ended the run
+  std::vector<int> deferredSignals_;      // heard during a write, acted on at the next wait
+  bool bellOwed_ = false;
   bool kittyKeys_ = false;
   bool answersIn_ = false;
 
