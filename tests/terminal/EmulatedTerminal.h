@@ -69,6 +69,12 @@ class EmulatedTerminal {
     vterm_get_size(vt_, &rows, &cols);
     return cols;
   }
+  int rows() const {
+    int rows = 0;
+    int cols = 0;
+    vterm_get_size(vt_, &rows, &cols);
+    return rows;
+  }
 
   void resize(int rows, int columns) { vterm_set_size(vt_, rows, columns); }
 

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <ostream>
 #include <random>
 #include <string>
+#include <tuple>
 
 #include "console/Cp437.h"
 #include "tests/terminal/EmulatedTerminal.h"
@@ -74,12 +76,26 @@ std::string mismatch(const VTermCell& shown, Cell cell, const TerminalFeatures& 
   return "";
 }
 
+bool blankInDefaultColours(const VTermCell& cell) {
+  return (cell.character == 0 || cell.character == ' ') &&
+         VTERM_COLOR_IS_DEFAULT_BG(&cell.background) && !cell.reverse;
+}
+
+// The grid exact at the top left, and every cell beyond it blank in the terminal's colours.
 ::testing::AssertionResult showsGrid(const EmulatedTerminal& terminal, const CellGrid& grid,
                                      const TerminalFeatures& features) {
-  for (int r = 1; r <= screenRows; ++r) {
-    for (int c = 1; c <= screenColumns; ++c) {
+  for (int r = 1; r <= terminal.rows(); ++r) {
+    for (int c = 1; c <= terminal.columns(); ++c) {
+      const VTermCell shown = terminal.cell(r, c);
+      if (r > screenRows || c > screenColumns) {
+        if (!blankInDefaultColours(shown)) {
+          return ::testing::AssertionFailure() << "not blank outside the grid at (" << r << ", "
+                                               << c << ")\nrow shows: " << terminal.rowText(r);
+        }
+        continue;
+      }
       const Cell cell = grid[r - 1][c - 1];
-      const std::string why = mismatch(terminal.cell(r, c), cell, features);
+      const std::string why = mismatch(shown, cell, features);
       if (!why.empty()) {
         return ::testing::AssertionFailure()
                << why << " differs at (" << r << ", " << c << "): want character "
@@ -199,6 +215,12 @@ const Case featureSets[] = {
     {"no colour", with([](TerminalFeatures& f) { f.colours = ColourMode::none; })},
     {"ascii glyphs", with([](TerminalFeatures& f) { f.glyphs = GlyphMode::ascii; })},
     {"no back colour erase", with([](TerminalFeatures& f) { f.backColourErase = false; })},
+    {"no erase characters", with([](TerminalFeatures& f) { f.eraseCharacters = false; })},
+    {"multiplexer", with([](TerminalFeatures& f) {  // what tmux's own terminfo entry offers
+       f.backColourErase = false;
+       f.eraseCharacters = false;
+       f.repeatCharacter = false;
+     })},
     {"no scroll region", with([](TerminalFeatures& f) { f.scrollRegion = false; })},
     {"bare", with([](TerminalFeatures& f) {
        f.scrollUpDown = false;
@@ -210,16 +232,22 @@ const Case featureSets[] = {
     {"synchronized output", with([](TerminalFeatures& f) { f.synchronizedOutput = true; })},
 };
 
-class ScreenWriterOnTerminal : public ::testing::TestWithParam<Case> {};
+const TerminalSize terminalSizes[] = {{25, 80}, {25, 81}, {40, 120}, {60, 200}};
+
+class ScreenWriterOnTerminal : public ::testing::TestWithParam<std::tuple<Case, TerminalSize>> {};
 
 TEST_P(ScreenWriterOnTerminal, EveryUpdateLeavesTheTerminalShowingTheNewGrid) {
-  const TerminalFeatures& features = GetParam().features;
+  const auto& [featureSet, size] = GetParam();
+  const TerminalFeatures& features = featureSet.features;
   const ScreenWriter writer(features);
-  EmulatedTerminal terminal;
+  EmulatedTerminal terminal(size.rows, size.columns);
   if (!features.deferredWrap)
     terminal.feed("\x1b[?7l");
+  // Left over from before, inside the grid's area and beyond it.
+  terminal.feed("\x1b[44mleft over\x1b[30;100Hand here\x1b[25;81H+\x1b[m");
   ScreenMaker maker(7);
   ShownScreen shown;
+  shown.size = size;
   std::string bytes;  // reused, as the host reuses it
   CellGrid grid = maker.grid();
   for (int step = 0; step < 400; ++step) {
@@ -230,7 +258,20 @@ TEST_P(ScreenWriterOnTerminal, EveryUpdateLeavesTheTerminalShowingTheNewGrid) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Features, ScreenWriterOnTerminal, ::testing::ValuesIn(featureSets));
+std::string caseName(const ::testing::TestParamInfo<std::tuple<Case, TerminalSize>>& param) {
+  std::string name = std::get<0>(param.param).name;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c)))
+      c = '_';
+  }
+  const TerminalSize size = std::get<1>(param.param);
+  return name + "_" + std::to_string(size.columns) + "x" + std::to_string(size.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Features, ScreenWriterOnTerminal,
+                         ::testing::Combine(::testing::ValuesIn(featureSets),
+                                            ::testing::ValuesIn(terminalSizes)),
+                         caseName);
 
 CellGrid textScreen(int firstLine) {
   CellGrid grid;
