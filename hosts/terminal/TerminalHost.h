@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/Host.h"
 #include "hosts/sound/SoundOutput.h"
@@ -17,6 +18,10 @@
 #include "hosts/terminal/TerminalProfile.h"
 
 namespace zorabel {
+
+// What a terminal too small for the screen shows instead: what it needs and what it has, in
+// lines no wider than the terminal, as many as it has rows for.
+std::vector<std::string> sizeNotice(TerminalSize have);
 
 class TerminalHost final : public Host {
  public:
@@ -29,7 +34,8 @@ class TerminalHost final : public Host {
 
   void useSound(std::unique_ptr<SoundOutput> sound) { sound_ = std::move(sound); }
 
-  // Raw mode, the alternate screen, the hidden cursor; asks what the terminal offers.
+  // Raw mode, the alternate screen, the hidden cursor; asks what the terminal offers, and
+  // asks a terminal too small for the screen to grow.
   void start();
 
   void present(const Frame& frame) override;
@@ -52,9 +58,13 @@ class TerminalHost final : public Host {
   void armEmergencyRestore();
   void write(const std::string& bytes);
   void repaint();
+  void forgetScreen();
   void readTerminalSize();
-  bool tooSmall() const { return rows_ < screenRows || columns_ < screenColumns; }
+  bool tooSmall() const { return size_.rows < screenRows || size_.columns < screenColumns; }
+  void askToGrow();
+  bool waitingToGrow(Instant at) const { return tooSmall() && !noticeFor_ && at < growUntil_; }
   void showSizeNotice();
+  void dropUnseen(const KeyPress& press);
   // `at`: now, as the caller has just read the clock.
   void waitForInput(Instant at, std::optional<Instant> until);
   void readTerminal();
@@ -82,9 +92,10 @@ class TerminalHost final : public Host {
   std::string output_;  // one frame's bytes; its buffer is kept for the next
   Frame frame_{};
   bool presented_ = false;
-  int rows_ = screenRows;
-  int columns_ = screenColumns;
-  std::pair<int, int> noticeFor_{0, 0};
+  TerminalSize size_;
+  std::optional<TerminalSize> noticeFor_;  // the size the notice on the terminal names
+  Instant growUntil_{Instant::min()};      // until then the terminal may still grow
+  bool bellRungForNotice_ = false;
 
   std::deque<KeyPress> presses_;
   Instant escapeDeadline_{};
