@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <string>
 #include <tuple>
@@ -31,6 +32,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using testing::EmulatedTerminal;
 using testing::showsGrid;
+using testing::VTermCell;
 
 constexpr auto second = std::chrono::milliseconds(1000);
 
@@ -294,6 +296,217 @@ TEST(SizeNotice, FitsEveryWidthAndKeepsEveryWord) {
     EXPECT_EQ(joined, text) << "width " << width;
   }
   EXPECT_EQ(sizeNotice({2, 10}).size(), 2u) << "no more lines than rows";
+}
+
+// ---- Under a real tmux, whose terminal entry has no back-colour erase.
+
+// The cells of `capture-pane -p -e -N`: a line per row, SGR sequences between the characters,
+// the rendition carried from one line to the next; cells past a line's end are blank.
+class TmuxCapture {
+ public:
+  TmuxCapture(const std::string& text, TerminalSize size)
+      : size_(size), cells_(static_cast<std::size_t>(size.rows * size.columns), blank()) {
+    VTermCell pen = blank();
+    int row = 1;
+    int column = 1;
+    for (std::size_t i = 0; i < text.size() && row <= size.rows;) {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      if (byte == '\n') {
+        ++row;
+        column = 1;
+        ++i;
+      } else if (byte == 0x1b && i + 1 < text.size() && text[i + 1] == '[') {
+        const std::size_t end = text.find_first_of("ABCDEFGHJKLMPSTXZ@`abcdefghilmnpqrstu", i + 2);
+        if (end == std::string::npos)
+          break;
+        if (text[end] == 'm')
+          applyRendition(pen, text.substr(i + 2, end - i - 2));
+        i = end + 1;
+      } else {
+        VTermCell cell = pen;
+        cell.character = decodeUtf8(text, i);
+        if (column <= size.columns)
+          cells_[index(row, column)] = cell;
+        ++column;
+      }
+    }
+  }
+
+  testing::ShownCells shown() const {
+    return {size_.rows, size_.columns,
+            [this](int row, int column) { return cells_[index(row, column)]; }};
+  }
+
+ private:
+  static VTermCell blank() {
+    VTermCell cell;
+    cell.foreground.type = VTERM_COLOR_DEFAULT_FG;
+    cell.background.type = VTERM_COLOR_DEFAULT_BG;
+    return cell;
+  }
+
+  std::size_t index(int row, int column) const {
+    return static_cast<std::size_t>((row - 1) * size_.columns + column - 1);
+  }
+
+  static char32_t decodeUtf8(const std::string& text, std::size_t& i) {
+    const auto lead = static_cast<unsigned char>(text[i++]);
+    const int more = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+    char32_t code = more == 0 ? lead : lead & (0x3F >> more);
+    for (int k = 0; k < more && i < text.size(); ++k)
+      code = code << 6 | (static_cast<unsigned char>(text[i++]) & 0x3F);
+    return code;
+  }
+
+  static void applyRendition(VTermCell& pen, const std::string& parameters) {
+    std::vector<int> p;
+    std::size_t at = 0;
+    while (at <= parameters.size()) {
+      const std::size_t end = std::min(parameters.find(';', at), parameters.size());
+      p.push_back(end > at ? std::stoi(parameters.substr(at, end - at)) : 0);
+      at = end + 1;
+    }
+    for (std::size_t k = 0; k < p.size(); ++k) {
+      const int n = p[k];
+      if (n == 0) {
+        pen = blank();
+      } else if (n == 1 || n == 22) {
+        pen.bold = n == 1;
+      } else if (n == 5 || n == 25) {
+        pen.blink = n == 5;
+      } else if (n == 7 || n == 27) {
+        pen.reverse = n == 7;
+      } else if (n >= 30 && n <= 37) {
+        vterm_color_indexed(&pen.foreground, static_cast<std::uint8_t>(n - 30));
+      } else if (n >= 90 && n <= 97) {
+        vterm_color_indexed(&pen.foreground, static_cast<std::uint8_t>(n - 90 + 8));
+      } else if (n >= 40 && n <= 47) {
+        vterm_color_indexed(&pen.background, static_cast<std::uint8_t>(n - 40));
+      } else if (n >= 100 && n <= 107) {
+        vterm_color_indexed(&pen.background, static_cast<std::uint8_t>(n - 100 + 8));
+      } else if (n == 39) {
+        pen.foreground.type = VTERM_COLOR_DEFAULT_FG;
+      } else if (n == 49) {
+        pen.background.type = VTERM_COLOR_DEFAULT_BG;
+      } else if ((n == 38 || n == 48) && k + 2 < p.size() && p[k + 1] == 5) {
+        vterm_color_indexed(n == 38 ? &pen.foreground : &pen.background,
+                            static_cast<std::uint8_t>(p[k + 2]));
+        k += 2;
+      } else if ((n == 38 || n == 48) && k + 4 < p.size() && p[k + 1] == 2) {
+        vterm_color_rgb(n == 38 ? &pen.foreground : &pen.background,
+                        static_cast<std::uint8_t>(p[k + 2]), static_cast<std::uint8_t>(p[k + 3]),
+                        static_cast<std::uint8_t>(p[k + 4]));
+        k += 4;
+      }
+    }
+  }
+
+  TerminalSize size_;
+  std::vector<VTermCell> cells_;
+};
+
+// Output of a command, or nothing when it failed.
+std::optional<std::string> commandOutput(const std::string& command) {
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr)
+    return std::nullopt;
+  std::string out;
+  std::array<char, 4096> buffer;
+  for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
+    out.append(buffer.data(), n);
+  return pclose(pipe) == 0 ? std::optional(out) : std::nullopt;
+}
+
+class UnderTmux : public SizedTerminal {
+ protected:
+  static constexpr TerminalSize size{40, 120};
+
+  void SetUp() override {
+    if (!commandOutput("tmux -V 2>/dev/null"))
+      GTEST_SKIP() << "tmux is not installed (Debian package tmux)";
+    SizedTerminal::SetUp();
+  }
+  void TearDown() override {
+    if (started_)
+      tmux("kill-server");
+  }
+
+  // zorabel in a detached tmux window; the pane stays open after it ends, so that what it
+  // leaves can be read.
+  void start() {
+    const std::string program = "cd '" + directory_.path().string() +
+                                "' && env TERM=tmux-256color LANG=C.UTF-8 COLORTERM= "
+                                "SDL_AUDIODRIVER=zorabel-no-such-driver '" +
+                                testing::programPath("zorabel").string() +
+                                "'; echo $? > status; sleep 60";
+    started_ = tmux("new-session -d -s zorabel -x " + std::to_string(size.columns) + " -y " +
+                    std::to_string(size.rows) + " \"" + program + "\"")
+                   .has_value();
+  }
+
+  std::optional<std::string> tmux(const std::string& arguments) {
+    return commandOutput("env LANG=C.UTF-8 tmux -S '" + (directory_.path() / "tmux").string() +
+                         "' -f /dev/null " + arguments + " 2>&1");
+  }
+
+  TmuxCapture capture() {
+    return TmuxCapture(tmux("capture-pane -p -e -N -t zorabel").value_or(""), size);
+  }
+
+  ::testing::AssertionResult shows(const CellGrid& grid, std::chrono::milliseconds limit = second) {
+    const auto end = Clock::now() + limit;
+    for (;;) {
+      auto result = showsGrid(capture().shown(), grid, SizedSession::sixteenColours());
+      if (result || Clock::now() >= end)
+        return result;
+      usleep(30'000);
+    }
+  }
+
+  bool ended() const { return fs::exists(directory_.path() / "status"); }
+
+  bool started_ = false;
+};
+
+TEST_F(UnderTmux, MenuPageClosingNoticeAndLastScreenReadBackExact) {
+  const auto screens = replay({"down", "enter", "down", "esc", "esc"});
+  ASSERT_GE(screens.size(), 6u);
+  const CellGrid& last = screens.back().cells;
+  ASSERT_EQ(screens.back().event, "exit");
+  start();
+  ASSERT_TRUE(started_);
+  ASSERT_TRUE(shows(screens[0].cells, 3 * second)) << "the menu";
+  const std::array<const char*, 4> keys = {"Down", "Enter", "Down", "Escape"};
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    tmux(std::string("send-keys -t zorabel ") + keys[k]);
+    ASSERT_TRUE(shows(screens[k + 1].cells)) << "after " << keys[k];
+  }
+  tmux("send-keys -t zorabel Escape");
+  // The notice's count runs: every row but the count's is the last screen's already.
+  CellGrid counting = last;
+  const int countRow = 24;
+  const auto end = Clock::now() + 2 * second;
+  ::testing::AssertionResult notice = ::testing::AssertionFailure();
+  while (!ended() && Clock::now() < end) {
+    const TmuxCapture now = capture();
+    for (int c = 1; c <= screenColumns; ++c) {
+      const VTermCell cell = now.shown().cell(countRow, c);
+      counting[countRow - 1][c - 1].character =
+          cell.character == 0 ? ' ' : static_cast<std::uint8_t>(cell.character);
+    }
+    notice = showsGrid(now.shown(), counting, SizedSession::sixteenColours());
+    if (notice)
+      break;
+  }
+  ASSERT_TRUE(notice) << "the closing notice";
+  EXPECT_EQ(testing::rowText(capture().shown(), countRow).substr(0, 13), "PLEASE WAIT: ");
+
+  const auto exitBy = Clock::now() + 15 * second;
+  while (!ended() && Clock::now() < exitBy)
+    usleep(50'000);
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(testing::readFile(directory_ / "status"), "0\n");
+  EXPECT_TRUE(shows(last)) << "the screen left at the end";
 }
 
 }  // namespace
