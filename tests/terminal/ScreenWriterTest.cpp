@@ -142,7 +142,7 @@ const Case featureSets[] = {
     {"synchronized output", with([](TerminalFeatures& f) { f.synchronizedOutput = true; })},
 };
 
-const TerminalSize terminalSizes[] = {{25, 80}, {25, 81}, {40, 120}, {60, 200}};
+const TerminalSize terminalSizes[] = {{25, 80}, {40, 80}, {25, 81}, {40, 120}, {60, 200}};
 
 class ScreenWriterOnTerminal : public ::testing::TestWithParam<std::tuple<Case, TerminalSize>> {};
 
