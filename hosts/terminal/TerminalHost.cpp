@@ -446,7 +446,8 @@ void TerminalHost::finish(const Frame& frame) {
   readTerminalSize();
   const int rows = std::min(size_.rows, screenRows);
   std::string bytes = restoreBytes();
-  bytes += "\r" + std::string(static_cast<std::size_t>(rows - 1), '\n');
+  bytes += '\r';
+  bytes.append(static_cast<std::size_t>(rows - 1), '\n');
   if (rows > 1)
     bytes += "\x1b[" + std::to_string(rows - 1) + "A";
   // A row that reaches the terminal's edge must not wrap where the wrap is not deferred.
