@@ -72,6 +72,16 @@ class SizedSession {
     return done();
   }
 
+  // Waits for the program to end and reads what it wrote last; its exit status, or none.
+  std::optional<int> exitStatus(std::chrono::milliseconds limit) {
+    pumpUntil([&] { return pty_.status().has_value(); }, limit);
+    if (!pty_.status())
+      return std::nullopt;
+    while (pty_.readFor(std::chrono::milliseconds(50))) {
+    }
+    return WIFEXITED(*pty_.status()) ? WEXITSTATUS(*pty_.status()) : 128 + WTERMSIG(*pty_.status());
+  }
+
   // Keeps reading for `span`, whatever comes.
   void pumpFor(std::chrono::milliseconds span) {
     const auto end = Clock::now() + span;
@@ -248,9 +258,7 @@ TEST_P(TooSmall, EndingLeavesTheTopLeftOfTheLastScreenUnwrapped) {
   auto& terminal = session.terminal();
   ASSERT_TRUE(session.pumpUntil([&] { return showsNotice(terminal, size); }, 3 * second));
   kill(session.pty().pid(), SIGTERM);
-  ASSERT_TRUE(session.pumpUntil([&] { return session.pty().status().has_value(); }, 3 * second));
-  ASSERT_TRUE(WIFEXITED(*session.pty().status()));
-  EXPECT_EQ(WEXITSTATUS(*session.pty().status()), 0);
+  EXPECT_EQ(session.exitStatus(3 * second), 0);
   EXPECT_TRUE(showsGrid(terminal, screens[0].cells, SizedSession::sixteenColours()));
 }
 
