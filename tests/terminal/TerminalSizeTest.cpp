@@ -505,6 +505,7 @@ TEST_F(UnderTmux, MenuPageClosingNoticeAndLastScreenReadBackExact) {
     notice = showsGrid(now.shown(), counting, SizedSession::sixteenColours());
     if (notice)
       break;
+    usleep(30'000);
   }
   ASSERT_TRUE(notice) << "the closing notice";
   EXPECT_EQ(testing::rowText(capture().shown(), countRow).substr(0, 13), "PLEASE WAIT: ");
