@@ -167,7 +167,16 @@ std::string characterName(char32_t c) {
   return name;
 }
 
+// Characters that a terminal would take as a command or that turn the text around: a
+// message names them without showing them.
+bool actsOnATerminal(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+         (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
 std::string glyphAndName(char32_t c) {
+  if (actsOnATerminal(c))
+    return characterName(c);
   std::string text;
   appendUtf8(text, c);
   return text + " (" + characterName(c) + ")";
@@ -283,6 +292,10 @@ class TextPacker::Impl {
   }
 
   void addUnicode(char32_t c) {
+    if (c >= 0x20 && c < 0x7F) {
+      addByte(static_cast<std::uint8_t>(c));  // printable ASCII is itself in code page 437
+      return;
+    }
     if (c == U'\t') {
       expandTab();
       return;

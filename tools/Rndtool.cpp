@@ -306,6 +306,25 @@ class PackReport : public PackSink {
   BookChecker checker_{0};
 };
 
+// A text may make millions of changes: while they are listed, standard error is written in
+// large pieces rather than a message at a time.
+class ListingBuffered {
+ public:
+  explicit ListingBuffered(std::ostream& err) : err_(err), flags_(err.flags()) {
+    err_.unsetf(std::ios::unitbuf);
+  }
+  ~ListingBuffered() {
+    err_.flags(flags_);
+    err_.flush();
+  }
+  ListingBuffered(const ListingBuffered&) = delete;
+  ListingBuffered& operator=(const ListingBuffered&) = delete;
+
+ private:
+  std::ostream& err_;
+  std::ios::fmtflags flags_;
+};
+
 std::string packSummary(const TextPacker::Counts& counts, const ChangeTally& tally) {
   std::string parts;
   if (counts.blankBefore > 0) {
@@ -329,6 +348,7 @@ int pack(const CommandLine& line, std::istream& in, std::ostream& out, std::ostr
   PackReport report(output, err, sourceName);
   TextPacker packer(options, report);
   try {
+    const ListingBuffered listing(err);
     readText(source, in, [&](std::string_view piece) { packer.add(piece); });
     packer.finish();
   } catch (const TextError& error) {
