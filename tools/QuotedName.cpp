@@ -110,7 +110,11 @@ std::string escapedName(std::string_view name) {
 }
 
 std::string quotedName(std::string_view name) {
-  return "'" + escapedName(name) + "'";
+  // Appended, not `"'" + ...`: g++ 12 at -O3 warns falsely (-Wrestrict) on that form.
+  std::string quoted = "'";
+  quoted += escapedName(name);
+  quoted += '\'';
+  return quoted;
 }
 
 }  // namespace zorabel

@@ -115,7 +115,7 @@ TEST_F(RndtoolFiles, ForceNeverReplacesADeviceNode) {
   }
 }
 
-TEST_F(RndtoolFiles, ForceKeepsTheModeAndOwnerOfTheFileItReplaces) {
+TEST_F(RndtoolFiles, ForceKeepsThePermissionsOfTheFileItReplaces) {
   const std::string book = dir_ / "book.rnd";
   for (const mode_t mode : {0444, 0640, 0600}) {
     ::chmod(book.c_str(), mode);
@@ -124,14 +124,19 @@ TEST_F(RndtoolFiles, ForceKeepsTheModeAndOwnerOfTheFileItReplaces) {
     EXPECT_EQ(readFile(book), rec("new"));
     EXPECT_EQ(lookAt(book).st_mode & 07777, mode);
   }
+}
+
+TEST_F(RndtoolFiles, ForceKeepsTheOwnerOfTheFileItReplaces) {
   if (::geteuid() != 0)
     GTEST_SKIP() << "giving a file to another owner needs root";
+  const std::string book = dir_ / "book.rnd";
+  ::chmod(book.c_str(), 0640);
   ASSERT_EQ(::chown(book.c_str(), 1234, 5678), 0);
-  EXPECT_EQ(rndtool({"unpack", "--force", dir_ / "book.rnd", book}).status, 0);
-  EXPECT_EQ(readFile(book), "new\n");
+  EXPECT_EQ(rndtool({"unpack", "--force", book, book}).status, 0);
+  EXPECT_EQ(readFile(book), "old\n");
   EXPECT_EQ(lookAt(book).st_uid, 1234u);
   EXPECT_EQ(lookAt(book).st_gid, 5678u);
-  EXPECT_EQ(lookAt(book).st_mode & 07777, 0600u);
+  EXPECT_EQ(lookAt(book).st_mode & 07777, 0640u);
 }
 
 TEST_F(RndtoolFiles, AFileWithAnotherHardLinkIsLeftAlone) {
