@@ -34,11 +34,11 @@ bool pathExists(const std::string& path);
 enum class Replace { never, allowed };
 
 // Collects a file's bytes in a temporary file beside `path`; commit() moves it into place.
-// Dropped without commit(), or ended by SIGTERM, SIGINT or SIGHUP, it removes the temporary
-// file and `path` is untouched. Only a regular file is ever replaced, and only with
-// Replace::allowed; it keeps its permissions, and its owner where the process may give it.
-// A file with more than one hard link is refused too: replacing it would part the links,
-// and writing into it in place would leave it half-written after a failure.
+// Dropped without commit(), or ended by a signal such as SIGTERM, SIGINT, SIGHUP or SIGPIPE,
+// it removes the temporary file and `path` is untouched. Only a regular file is ever replaced, and
+// only with Replace::allowed; it keeps its permissions, and its owner where the process may give
+// it. A file with more than one hard link is refused too: replacing it would part the links, and
+// writing into it in place would leave it half-written after a failure.
 class AtomicFileWriter {
  public:
   AtomicFileWriter(std::string path, Replace replace);  // throws FileError

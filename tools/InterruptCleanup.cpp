@@ -9,7 +9,11 @@ namespace zorabel {
 
 namespace {
 
-constexpr std::array<int, 3> kInterrupts = {SIGTERM, SIGINT, SIGHUP};
+// The signals that end a process by default and may come while a file is written: from the
+// user or the system (SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM), from a
+// reader of standard error that went away (SIGPIPE), from resource limits (SIGXFSZ, SIGXCPU).
+constexpr std::array<int, interruptSignalCount> kInterrupts = {
+    SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXFSZ, SIGXCPU};
 
 // A signal handler reaches no object, so the path it removes lives here, set before the file
 // it names can be left behind. A lock-free atomic pointer is safe to read in a handler.

@@ -1,13 +1,16 @@
-// A temporary file that SIGTERM, SIGINT and SIGHUP remove before they end the process, so
-// that an interrupted tool leaves nothing half-written behind.
+// A temporary file that SIGTERM, SIGINT, SIGHUP and the other signals that end a process
+// remove before they end it, so that an interrupted tool leaves nothing half-written behind.
 #pragma once
 
 #include <csignal>
+#include <cstddef>
 #include <string>
 
 namespace zorabel {
 
-// While it lives, SIGTERM, SIGINT and SIGHUP are blocked: what is done meanwhile (creating
+inline constexpr std::size_t interruptSignalCount = 10;
+
+// While it lives, those signals are blocked: what is done meanwhile (creating
 // the file and naming it, renaming it into place) is not cut in two by them. A signal that
 // comes meanwhile is delivered when the block ends.
 class InterruptsHeld {
@@ -37,8 +40,8 @@ class RemoveOnInterrupt {
   void disarm();
 
  private:
-  struct sigaction previous_[3]{};
-  bool installed_[3]{};
+  struct sigaction previous_[interruptSignalCount] {};
+  bool installed_[interruptSignalCount]{};
 };
 
 }  // namespace zorabel

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -196,8 +197,9 @@ TEST_P(RndtoolInterrupted, RemovesItsTemporaryFileAndEndsAsTheSignalWould) {
   child.pid = ::fork();
   ASSERT_GE(child.pid, 0);
   if (child.pid == 0) {
-    for (const int s : {SIGTERM, SIGINT, SIGHUP})
-      std::signal(s, s == interrupt.signal && interrupt.ignored ? SIG_IGN : SIG_DFL);
+    std::signal(interrupt.signal, interrupt.ignored ? SIG_IGN : SIG_DFL);
+    const rlimit noCore{0, 0};  // SIGXFSZ would leave a core file behind
+    ::setrlimit(RLIMIT_CORE, &noCore);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -231,7 +233,8 @@ TEST_P(RndtoolInterrupted, RemovesItsTemporaryFileAndEndsAsTheSignalWould) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, RndtoolInterrupted,
                          ::testing::Values(Interrupt{SIGTERM, false}, Interrupt{SIGINT, false},
-                                           Interrupt{SIGHUP, false}, Interrupt{SIGHUP, true}));
+                                           Interrupt{SIGHUP, false}, Interrupt{SIGPIPE, false},
+                                           Interrupt{SIGXFSZ, false}, Interrupt{SIGHUP, true}));
 
 }  // namespace
 }  // namespace zorabel
