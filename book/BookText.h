@@ -1,5 +1,5 @@
 // BookText: book records as text and back, and what in a book would not read as meant.
-// Pure functions on byte strings, shared by rndtool and the sample-book maker.
+// Byte strings and streams of them, no files: shared by rndtool and the sample-book maker.
 #pragma once
 
 #include <array>
