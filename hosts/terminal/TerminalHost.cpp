@@ -260,7 +260,9 @@ void TerminalHost::showSizeNotice() {
 // While the screen cannot be seen, a key must not act: the user would not see what it did.
 void TerminalHost::dropUnseen(const KeyPress& press) {
   if (press.key && noticeFor_ && !bellRungForNotice_) {
+    // Rung now: the wait that dropped the key goes on, and owed bells ring only between waits.
     ringBell();
+    ringOwedBell();
     bellRungForNotice_ = true;
   }
 }
