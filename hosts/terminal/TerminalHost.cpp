@@ -55,19 +55,43 @@ timespec timespecOf(Instant duration) {
                   static_cast<long>(count % 1'000'000'000)};
 }
 
-std::string sizeNotice(int rows, int columns) {
-  std::string text = "ZORABEL needs a terminal of at least 80 columns and 25 rows (this one has " +
-                     std::to_string(columns) + "x" + std::to_string(rows) +
-                     "). Please make it larger.";
-  const auto room = static_cast<std::size_t>(std::max(columns - 1, 1));
-  if (text.size() > room)
-    text = "ZORABEL needs 80x25: please enlarge.";
-  if (text.size() > room)
-    text.resize(room);
-  return text;
+// How long a terminal asked to grow has to do it before the notice goes up: a window manager
+// takes a moment, and a terminal that does not grow does not answer at all.
+constexpr Instant growWait = std::chrono::milliseconds(300);
+
+std::string sizeText(TerminalSize size) {
+  return std::to_string(size.columns) + "x" + std::to_string(size.rows);
+}
+
+// Words, each broken into pieces no longer than `width`.
+std::vector<std::string> wordsOf(const std::string& text, std::size_t width) {
+  std::vector<std::string> words;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    for (std::size_t piece = at; piece < end; piece += width)
+      words.push_back(text.substr(piece, std::min(width, end - piece)));
+    at = end + 1;
+  }
+  return words;
 }
 
 }  // namespace
+
+std::vector<std::string> sizeNotice(TerminalSize have) {
+  const std::string text = "ZORABEL needs a terminal of " + sizeText(TerminalSize{}) +
+                           "; this one is " + sizeText(have) + ". Please enlarge it.";
+  const auto width = static_cast<std::size_t>(std::max(have.columns, 1));
+  std::vector<std::string> lines;
+  for (const std::string& word : wordsOf(text, width)) {
+    if (!lines.empty() && lines.back().size() + 1 + word.size() <= width)
+      lines.back() += ' ' + word;
+    else
+      lines.push_back(word);
+  }
+  lines.resize(std::min(lines.size(), static_cast<std::size_t>(std::max(have.rows, 1))));
+  return lines;
+}
 
 TerminalHost::TerminalHost(int terminalFd, const TerminalProfile& profile, SignalWatch& signals)
     : fd_(terminalFd),
@@ -89,6 +113,17 @@ TerminalHost::~TerminalHost() {
 
 void TerminalHost::start() {
   takeTerminal();
+  if (tooSmall())
+    askToGrow();
+}
+
+// Once, at the start: a terminal made smaller later was made so on purpose. The size given
+// is kept at the end, since shrinking again would cut the last screen.
+void TerminalHost::askToGrow() {
+  const TerminalSize wanted{std::max(size_.rows, screenRows),
+                            std::max(size_.columns, screenColumns)};
+  write("\x1b[8;" + std::to_string(wanted.rows) + ";" + std::to_string(wanted.columns) + "t");
+  growUntil_ = now() + growWait;
 }
 
 void TerminalHost::takeTerminal() {
@@ -110,8 +145,7 @@ void TerminalHost::takeTerminal() {
   taken_ = Taken::yes;
   armEmergencyRestore();
   write(bytes);
-  shown_ = ShownScreen{};
-  noticeFor_ = {0, 0};
+  forgetScreen();
 }
 
 std::string TerminalHost::restoreBytes() const {
@@ -200,7 +234,8 @@ void TerminalHost::present(const Frame& frame) {
   if (taken_ == Taken::no || hungUp_)
     return;
   if (tooSmall()) {
-    showSizeNotice();
+    if (!waitingToGrow(now()))
+      showSizeNotice();
     return;
   }
   writer_.update(shown_, frame.cells, output_);
@@ -208,26 +243,47 @@ void TerminalHost::present(const Frame& frame) {
 }
 
 void TerminalHost::showSizeNotice() {
-  if (noticeFor_ == std::pair{rows_, columns_})
+  if (noticeFor_ == size_)
     return;
-  write("\x1b[r\x1b[0m\x1b[H\x1b[2J" + sizeNotice(rows_, columns_));
-  shown_ = ShownScreen{};
-  noticeFor_ = {rows_, columns_};
+  std::string bytes = "\x1b[r\x1b[0m\x1b[2J";
+  int row = 1;
+  for (const std::string& line : sizeNotice(size_))
+    bytes += "\x1b[" + std::to_string(row++) + "H" + line;
+  write(bytes);
+  forgetScreen();
+  noticeFor_ = size_;
+  bellRungForNotice_ = false;
+  // What was typed while the screen was still shown would act unseen.
+  presses_.clear();
+}
+
+// While the screen cannot be seen, a key must not act: the user would not see what it did.
+void TerminalHost::dropUnseen(const KeyPress& press) {
+  if (press.key && noticeFor_ && !bellRungForNotice_) {
+    // Rung now: the wait that dropped the key goes on, and owed bells ring only between waits.
+    ringBell();
+    ringOwedBell();
+    bellRungForNotice_ = true;
+  }
 }
 
 void TerminalHost::repaint() {
-  shown_ = ShownScreen{};
-  noticeFor_ = {0, 0};
+  forgetScreen();
   if (presented_)
     present(frame_);
 }
 
+// The next frame clears the whole terminal and paints everything.
+void TerminalHost::forgetScreen() {
+  shown_ = ShownScreen{};
+  shown_.size = size_;
+  noticeFor_.reset();
+}
+
 void TerminalHost::readTerminalSize() {
   winsize size{};
-  if (ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-    rows_ = size.ws_row;
-    columns_ = size.ws_col;
-  }
+  if (ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+    size_ = TerminalSize{size.ws_row, size.ws_col};
 }
 
 std::optional<KeyPress> TerminalHost::nextKeyPress(std::optional<Instant> deadline, WaitReason) {
@@ -243,6 +299,8 @@ std::optional<KeyPress> TerminalHost::nextKeyPress(std::optional<Instant> deadli
     if (hungUp_)
       throw HostStop{HostStop::Reason::hangUp};
     const Instant at = now();
+    if (tooSmall() && !noticeFor_ && !waitingToGrow(at))
+      showSizeNotice();
     if (decoder_.pending() && at >= escapeDeadline_) {
       take(decoder_.expire());
       continue;
@@ -254,6 +312,8 @@ std::optional<KeyPress> TerminalHost::nextKeyPress(std::optional<Instant> deadli
     std::optional<Instant> until = overdue ? std::optional<Instant>(at) : deadline;
     if (decoder_.pending())
       until = std::min(until.value_or(Instant::max()), escapeDeadline_);
+    if (waitingToGrow(at))
+      until = std::min(until.value_or(Instant::max()), growUntil_);
     waitForInput(at, until);
     if (overdue)
       readRound_ = lastLook_;
@@ -304,6 +364,8 @@ void TerminalHost::take(std::vector<DecodedInput> inputs) {
   for (auto& input : inputs) {
     if (auto* reply = std::get_if<TerminalReply>(&input)) {
       answer(*reply);
+    } else if (tooSmall()) {
+      dropUnseen(std::get<KeyPress>(input));
     } else if (presses_.size() < pressQueueLimit) {
       presses_.push_back(std::get<KeyPress>(input));
     }
@@ -466,16 +528,26 @@ void TerminalHost::finish(const Frame& frame) {
     giveBack();
     return;
   }
-  // The last screen stays on the normal screen, below what was there, as the PC left it.
+  // The last screen stays on the normal screen, below what was there, as the PC left it; a
+  // terminal too small for it shows its top left corner.
+  readTerminalSize();
+  const int rows = std::min(size_.rows, screenRows);
   std::string bytes = restoreBytes();
-  bytes +=
-      "\r" + std::string(screenRows - 1, '\n') + "\x1b[" + std::to_string(screenRows - 1) + "A";
-  bytes += writer_.paintRows(frame.cells);
-  const int up = screenRows - frame.cursor.row;
+  bytes += '\r';
+  bytes.append(static_cast<std::size_t>(rows - 1), '\n');
+  if (rows > 1)
+    bytes += "\x1b[" + std::to_string(rows - 1) + "A";
+  // A row that reaches the terminal's edge must not wrap where the wrap is not deferred.
+  if (profile_.autowrapOff)
+    bytes += "\x1b[?7l";
+  bytes += writer_.paintRows(frame.cells, size_);
+  if (profile_.autowrapOff)
+    bytes += "\x1b[?7h";
+  const int up = rows - std::min(frame.cursor.row, rows);
   if (up > 0)
     bytes += "\x1b[" + std::to_string(up) + "A";
   bytes += "\r";
-  const int column = std::min(frame.cursor.column, screenColumns);
+  const int column = std::min({frame.cursor.column, screenColumns, size_.columns});
   if (column > 1)
     bytes += "\x1b[" + std::to_string(column - 1) + "C";
   bytes += "\x1b[?25h";

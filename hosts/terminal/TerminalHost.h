@@ -20,6 +20,10 @@
 
 namespace zorabel {
 
+// What a terminal too small for the screen shows instead: what it needs and what it has, in
+// lines no wider than the terminal, as many as it has rows for.
+std::vector<std::string> sizeNotice(TerminalSize have);
+
 class TerminalHost final : public Host {
  public:
   // `terminalFd` is the controlling terminal, open for reading and writing; the host closes
@@ -31,7 +35,8 @@ class TerminalHost final : public Host {
 
   void useSound(std::unique_ptr<SoundOutput> sound) { sound_ = std::move(sound); }
 
-  // Raw mode, the alternate screen, the hidden cursor; asks what the terminal offers.
+  // Raw mode, the alternate screen, the hidden cursor; asks what the terminal offers, and
+  // asks a terminal too small for the screen to grow.
   void start();
 
   void present(const Frame& frame) override;
@@ -63,9 +68,13 @@ class TerminalHost final : public Host {
   bool waitToWriteWhileMoving(Instant giveUpBy);
   void ringOwedBell();
   void repaint();
+  void forgetScreen();
   void readTerminalSize();
-  bool tooSmall() const { return rows_ < screenRows || columns_ < screenColumns; }
+  bool tooSmall() const { return size_.rows < screenRows || size_.columns < screenColumns; }
+  void askToGrow();
+  bool waitingToGrow(Instant at) const { return tooSmall() && !noticeFor_ && at < growUntil_; }
   void showSizeNotice();
+  void dropUnseen(const KeyPress& press);
   // `at`: now, as the caller has just read the clock.
   void waitForInput(Instant at, std::optional<Instant> until);
   void readTerminal();
@@ -101,9 +110,10 @@ class TerminalHost final : public Host {
   std::string output_;  // one frame's bytes; its buffer is kept for the next
   Frame frame_{};
   bool presented_ = false;
-  int rows_ = screenRows;
-  int columns_ = screenColumns;
-  std::pair<int, int> noticeFor_{0, 0};
+  TerminalSize size_;
+  std::optional<TerminalSize> noticeFor_;  // the size the notice on the terminal names
+  Instant growUntil_{Instant::min()};      // until then the terminal may still grow
+  bool bellRungForNotice_ = false;
 
   std::deque<KeyPress> presses_;
   Instant escapeDeadline_{};
