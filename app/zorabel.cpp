@@ -2,10 +2,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <memory>
+#include <optional>
 
+#include "app/StandardStreams.h"
+#include "app/ZorabelOptions.h"
 #include "browser/Browser.h"
 #include "hosts/terminal/Signals.h"
 #include "hosts/terminal/TerminalHost.h"
@@ -35,9 +40,39 @@ int refuse(const std::string& why) {
   return 0;
 }
 
+// Everything the command line settles before the reader starts: help, version, a wrong
+// command line, the host, the directory. The exit status when the program ends here.
+std::optional<int> settleCommandLine(const zorabel::ZorabelCommand& command) {
+  using zorabel::CommandAction;
+  switch (command.action) {
+    case CommandAction::showHelp:
+      return zorabel::printOnStandardOutput("zorabel", zorabel::zorabelHelp());
+    case CommandAction::showVersion:
+      return zorabel::printOnStandardOutput("zorabel", zorabel::zorabelVersion());
+    case CommandAction::usageError:
+      return zorabel::refuseCommandLine("zorabel", command.problem, zorabel::zorabelUsage);
+    case CommandAction::run:
+      break;
+  }
+  if (command.host == zorabel::HostChoice::window) {
+    std::cerr << "zorabel: this build has no window\n";
+    return zorabel::usageStatus;
+  }
+  zorabel::occupyClosedStandardDescriptors();
+  if (!command.directory.empty() && chdir(command.directory.c_str()) != 0) {
+    std::cerr << "zorabel: cannot enter the directory " << zorabel::quoted(command.directory)
+              << ": " << std::strerror(errno) << "\n";
+    return zorabel::usageStatus;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (const auto status =
+          settleCommandLine(zorabel::parseZorabelCommand(zorabel::argumentsOf(argc, argv))))
+    return *status;
   const zorabel::TerminalEnvironment environment = readEnvironment();
   if (const auto why = zorabel::refusalFor(environment))
     return refuse(*why);

@@ -63,6 +63,9 @@ class Host {
   // The next key press, or nothing once `deadline` has passed. A deadline of now() only
   // collects presses that have already happened. No deadline waits for ever.
   virtual std::optional<KeyPress> nextKeyPress(std::optional<Instant> deadline, WaitReason why) = 0;
+  // The program has just read its keyboard buffer once (pollKey). A scripted host types
+  // the keys it means to arrive while the program is busy from this moment on.
+  virtual void keyRead() {}
 
   virtual Instant now() = 0;
   virtual TimeOfDay timeOfDay() = 0;

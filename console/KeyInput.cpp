@@ -61,13 +61,22 @@ void KeyInput::collectTyped() {
 }
 
 std::string KeyInput::pollKey() {
+  std::string key = takeOldestKey();
+  host_.keyRead();
+  return key;
+}
+
+std::string KeyInput::takeOldestKey() {
   for (;;) {
     // Keys still at the host are newer than any in the buffer: only an empty buffer asks.
-    if (buffer_.empty()) collectTyped();
-    if (buffer_.empty()) return {};
+    if (buffer_.empty())
+      collectTyped();
+    if (buffer_.empty())
+      return {};
     const BufferedKey key = buffer_.front();
     buffer_.pop_front();
-    if (auto text = keyStringOf(key)) return std::move(*text);
+    if (auto text = keyStringOf(key))
+      return std::move(*text);
   }
 }
 

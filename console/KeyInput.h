@@ -41,6 +41,7 @@ class KeyInput {
 
  private:
   void collectTyped();
+  std::string takeOldestKey();
   Host& host_;
   std::function<void()> present_;
   std::deque<BufferedKey> buffer_;

@@ -1,6 +1,7 @@
 #include "hosts/script/ScriptHost.h"
 
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -91,8 +92,22 @@ std::string frameJson(const Frame& frame, std::uint8_t flags) {
 }
 
 ScriptHost::ScriptHost(ScriptOptions options, std::vector<ScriptStep> steps, std::ostream& events)
-    : options_(options), steps_(std::move(steps)), events_(events), flags_(options.flags) {
-  queueAheadKeys();
+    : options_(options), events_(events), flags_(options.flags) {
+  std::vector<ScriptStep> beforeStart;
+  for (ScriptStep& step : steps) {
+    if (!step.ahead) {
+      timeline_.push_back(std::move(step));
+      aheadAfter_.emplace_back();
+      continue;
+    }
+    // Type-ahead belongs to the last key before it; with none, it is typed before the start.
+    std::size_t owner = timeline_.size();
+    while (owner > 0 && !timeline_[owner - 1].press)
+      --owner;
+    (owner == 0 ? beforeStart : aheadAfter_[owner - 1]).push_back(std::move(step));
+  }
+  for (const ScriptStep& step : beforeStart)
+    typeAhead(step);
 }
 
 TimeOfDay ScriptHost::timeOfDayAt(Instant t) const {
@@ -108,91 +123,146 @@ float ScriptHost::secondsAt(Instant t) const {
   return secondsOfDay(timeOfDayAt(t));
 }
 
-void ScriptHost::emitScreen(std::string_view head, ScriptEvent::Kind kind, const Frame& frame) {
+void ScriptHost::record(ScriptEvent event) {
   if (options_.keepHistory)
-    history_.push_back({kind, secondsAt(now_), now_, frame, flags_, {}});
-  if (!options_.writeJson)
-    return;
-  events_ << "{" << head << ",\"time\":" << shortest(secondsAt(now_)) << ","
-          << frameJson(frame, flags_) << "}\n"
-          << std::flush;
+    history_.push_back(std::move(event));
 }
 
-void ScriptHost::queueAheadKeys() {
-  while (next_ < steps_.size() && steps_[next_].ahead) {
-    if (steps_[next_].press)
-      typedAhead_.push_back(*steps_[next_].press);
-    flags_ ^= steps_[next_].togglesFlag;
-    ++next_;
+void ScriptHost::writeLine(const std::string& line) {
+  if (!options_.writeJson || outputError_ != 0)
+    return;
+  // Flushed line by line, so a reader of a pipe sees each event as it happens.
+  errno = 0;
+  events_ << line << '\n' << std::flush;
+  if (!events_)
+    outputError_ = errno != 0 ? errno : EIO;
+}
+
+void ScriptHost::emitScreen(std::string_view head, ScriptEvent::Kind kind, const Frame& frame) {
+  record({kind, secondsAt(now_), now_, frame, flags_, {}});
+  if (options_.writeJson) {
+    writeLine("{" + std::string(head) + ",\"time\":" + shortest(secondsAt(now_)) + "," +
+              frameJson(frame, flags_) + "}");
   }
 }
 
-std::optional<KeyPress> ScriptHost::takeNextStep() {
-  const ScriptStep& step = steps_[next_];
-  flags_ ^= step.togglesFlag;
-  ++next_;
-  nextAt_.reset();
-  queueAheadKeys();
-  return step.press;
+void ScriptHost::emitTone(const ToneRequest& tone) {
+  const double seconds =
+      static_cast<double>(tone.fineSteps) * periodsPerFineStep / static_cast<double>(timerHz);
+  if (options_.writeJson) {
+    writeLine("{\"event\":\"tone\",\"time\":" + shortest(secondsAt(tone.start)) +
+              ",\"hz\":" + std::to_string(tone.hz) + ",\"ticks\":" + shortest(tone.ticks) +
+              ",\"seconds\":" + shortest(seconds) + "}");
+  }
 }
 
-std::optional<KeyPress> ScriptHost::nextKeyPress(std::optional<Instant> deadline, WaitReason why) {
-  if (why == WaitReason::keyPress)
-    emitScreen(R"("event":"screen","at":"key")", ScriptEvent::Kind::keyWait, shown_);
-  if (why == WaitReason::pause)
-    emitScreen(R"("event":"screen","at":"pause")", ScriptEvent::Kind::pauseWait, shown_);
+// Virtual time moves on; the tones that start on the way are heard in their turn.
+void ScriptHost::advanceTo(Instant t) {
+  now_ = std::max(now_, t);
+  while (!queuedTones_.empty() && queuedTones_.front().start <= now_) {
+    emitTone(queuedTones_.front());
+    queuedTones_.pop_front();
+  }
+}
+
+void ScriptHost::typeAhead(const ScriptStep& step) {
+  if (step.press)
+    typedAhead_.push_back(*step.press);
+  flags_ ^= step.togglesFlag;
+}
+
+void ScriptHost::typePendingAhead() {
+  if (!aheadOwner_)
+    return;
+  for (const ScriptStep& step : aheadAfter_[*aheadOwner_])
+    typeAhead(step);
+  aheadOwner_.reset();
+}
+
+void ScriptHost::keyRead() {
+  typePendingAhead();
+}
+
+// A wait that a key press ends: the next key comes `gapSeconds` after it begins, behind the
+// time of any wait steps before it.
+std::optional<KeyPress> ScriptHost::awaitStep(std::optional<Instant> deadline) {
+  // Type-ahead whose read never came (the wait followed the key at once) is typed now.
+  typePendingAhead();
+  while (next_ < timeline_.size()) {
+    const ScriptStep& step = timeline_[next_];
+    const Instant length = step.press ? secondsToInstant(options_.gapSeconds)
+                                      : waitLeft_.value_or(secondsToInstant(step.seconds));
+    const Instant due = now_ + length;
+    if (deadline && due > *deadline) {
+      if (!step.press)
+        waitLeft_ = due - std::max(now_, *deadline);
+      advanceTo(*deadline);
+      return std::nullopt;
+    }
+    advanceTo(due);
+    waitLeft_.reset();
+    ++next_;
+    if (step.press) {
+      flags_ ^= step.togglesFlag;
+      aheadOwner_ = next_ - 1;
+      return step.press;
+    }
+  }
+  if (deadline) {
+    advanceTo(*deadline);
+    return std::nullopt;
+  }
+  // The keys have run out: the tones already handed over still sound, then the run stops.
+  if (!queuedTones_.empty())
+    advanceTo(queuedTones_.back().start);
+  stopped_ = true;
+  throw HostStop{HostStop::Reason::scriptEnded};
+}
+
+// A wait that no key press ends (a tone waiting its turn, a count): time passes, and only
+// keys already typed ahead arrive.
+std::optional<KeyPress> ScriptHost::passBusyTime(std::optional<Instant> deadline) {
   if (!typedAhead_.empty()) {
     const KeyPress press = typedAhead_.front();
     typedAhead_.pop_front();
     return press;
   }
-  const bool blocking = !deadline || *deadline > now_;
-  while (blocking && next_ < steps_.size()) {
-    // A step's time counts from the moment the program first blocks after the step before.
-    const ScriptStep& step = steps_[next_];
-    if (!nextAt_) {
-      nextAt_ = now_ + secondsToInstant(step.press ? options_.gapSeconds : step.seconds);
-    }
-    if (deadline && *nextAt_ > *deadline)
-      break;
-    now_ = *nextAt_;
-    if (auto press = takeNextStep())
-      return press;
-  }
-  if (deadline) {
-    now_ = std::max(now_, *deadline);
-    return std::nullopt;
-  }
-  stopped_ = true;
-  throw HostStop{HostStop::Reason::scriptEnded};
+  if (!deadline)
+    return awaitStep(deadline);
+  advanceTo(*deadline);
+  return std::nullopt;
+}
+
+std::optional<KeyPress> ScriptHost::nextKeyPress(std::optional<Instant> deadline, WaitReason why) {
+  if (why == WaitReason::busy)
+    return passBusyTime(deadline);
+  if (why == WaitReason::keyPress)
+    emitScreen(R"("event":"screen","at":"key")", ScriptEvent::Kind::keyWait, shown_);
+  if (why == WaitReason::pause)
+    emitScreen(R"("event":"screen","at":"pause")", ScriptEvent::Kind::pauseWait, shown_);
+  if (outputError_ != 0)
+    throw HostStop{HostStop::Reason::terminated};
+  return awaitStep(deadline);
 }
 
 void ScriptHost::startTone(const ToneRequest& tone) {
-  const double seconds =
-      static_cast<double>(tone.fineSteps) * periodsPerFineStep / static_cast<double>(timerHz);
-  if (options_.keepHistory) {
-    history_.push_back(
-        {ScriptEvent::Kind::tone, secondsAt(tone.start), tone.start, {}, flags_, tone});
+  record({ScriptEvent::Kind::tone, secondsAt(tone.start), tone.start, {}, flags_, tone});
+  if (tone.start <= now_ && queuedTones_.empty()) {
+    emitTone(tone);
+  } else {
+    queuedTones_.push_back(tone);
   }
-  if (!options_.writeJson)
-    return;
-  events_ << "{\"event\":\"tone\",\"time\":" << shortest(secondsAt(tone.start))
-          << ",\"hz\":" << tone.hz << ",\"ticks\":" << shortest(tone.ticks)
-          << ",\"seconds\":" << shortest(seconds) << "}\n"
-          << std::flush;
 }
 
 void ScriptHost::present(const Frame& frame) {
   shown_ = frame;
-  if (options_.keepHistory) {
-    history_.push_back({ScriptEvent::Kind::present, secondsAt(now_), now_, frame, flags_, {}});
-  }
+  record({ScriptEvent::Kind::present, secondsAt(now_), now_, frame, flags_, {}});
 }
 
 void ScriptHost::silence() {
-  if (options_.keepHistory) {
-    history_.push_back({ScriptEvent::Kind::silence, secondsAt(now_), now_, {}, flags_, {}});
-  }
+  // Tones still waiting their turn never sound.
+  queuedTones_.clear();
+  record({ScriptEvent::Kind::silence, secondsAt(now_), now_, {}, flags_, {}});
 }
 
 void ScriptHost::finish(const Frame& frame) {

@@ -140,9 +140,21 @@ std::optional<double> parseSeconds(std::string_view text) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
   if (error != std::errc{} || end != text.data() + text.size())
     return std::nullopt;
-  if (!std::isfinite(seconds) || seconds < 0)
+  if (!std::isfinite(seconds) || seconds < 0 || seconds > maxStepSeconds)
     return std::nullopt;
   return seconds;
+}
+
+// Names are read without regard to case; a single character stands for itself ("A" types A).
+std::string lowerCaseName(std::string_view token) {
+  std::string name(token);
+  if (typedCharacter(token))
+    return name;
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  }
+  return name;
 }
 
 std::optional<ScriptStep> keyStep(std::string_view token) {
@@ -172,21 +184,24 @@ std::optional<ScriptStep> keyStep(std::string_view token) {
 }  // namespace
 
 std::optional<ScriptStep> parseScriptToken(std::string_view token) {
-  if (token.starts_with("wait:")) {
-    const auto seconds = parseSeconds(token.substr(5));
+  const std::string name = lowerCaseName(token);
+  const std::string_view lowered = name;
+  if (lowered.starts_with("wait:")) {
+    const auto seconds = parseSeconds(lowered.substr(5));
     if (!seconds)
       return std::nullopt;
     ScriptStep step;
     step.seconds = *seconds;
     return step;
   }
-  if (token.starts_with("ahead:")) {
-    auto step = keyStep(token.substr(6));
+  if (lowered.starts_with("ahead:")) {
+    // What follows the prefix keeps its own case rule: "ahead:A" types A.
+    auto step = keyStep(lowerCaseName(token.substr(6)));
     if (step)
       step->ahead = true;
     return step;
   }
-  return keyStep(token);
+  return keyStep(lowered);
 }
 
 }  // namespace zorabel

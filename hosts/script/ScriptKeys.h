@@ -21,7 +21,11 @@ struct ScriptStep {
   double seconds = 0;
 };
 
-// The step a token stands for, or nothing for a token that names no key.
+// The longest stretch one step may stand for (a wait, or the gap before a key): a day.
+inline constexpr double maxStepSeconds = 86400;
+
+// The step a token stands for, or nothing for a token that names no key. Names are read
+// without regard to case.
 std::optional<ScriptStep> parseScriptToken(std::string_view token);
 
 }  // namespace zorabel

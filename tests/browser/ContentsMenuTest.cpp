@@ -86,12 +86,12 @@ TEST_F(ContentsMenuTest, KeysTypedWhileBusyAreDiscarded) {
   EXPECT_EQ(windowAfter({"down", "ahead:down", "ahead:down"}), (std::pair{1, 2}));
 }
 
-TEST_F(ContentsMenuTest, SecondToneWaitsForTheFirstAndKeysTypedMeanwhileAreLost) {
+TEST_F(ContentsMenuTest, SecondToneWaitsForTheFirstAndTheNextKeyIsStillRead) {
   const BrowserRun run = runBrowserScript(dir.path(), {"x", "x", "down"});
   const auto tones = run.tones();
   ASSERT_EQ(tones.size(), 2u);
   EXPECT_EQ(tones[1].start - tones[0].start, fineStepsDuration(132));
-  EXPECT_EQ(highlightedRow(run.keyScreens().back()), 3) << "the Down typed during the wait";
+  EXPECT_EQ(highlightedRow(run.keyScreens().back()), 4) << "the Down came after the wait";
 }
 
 TEST(ReadCommandKey, UpperCasesLettersAndExtendedCodesInTheirRange) {

@@ -1,0 +1,32 @@
+// The command line of zorabel: where it shows the reader, the directory it runs in, or a
+// request for its help or version. The reader itself takes nothing from it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/CommandLine.h"
+
+namespace zorabel {
+
+// Where the reader is shown: `automatic` picks the terminal it is started from, or a window
+// when there is none but a display.
+enum class HostChoice { automatic, terminal, window };
+
+struct ZorabelCommand {
+  CommandAction action = CommandAction::run;
+  HostChoice host = HostChoice::automatic;
+  std::string directory;  // the directory to run in; empty: where it was started
+  std::string problem;    // what is wrong, for a usage error
+};
+
+ZorabelCommand parseZorabelCommand(const std::vector<std::string_view>& arguments);
+
+inline constexpr std::string_view zorabelUsage =
+    "usage: zorabel [--terminal | --window] [DIRECTORY]\n";
+// The full text of --help, and of --version.
+std::string zorabelHelp();
+std::string zorabelVersion();
+
+}  // namespace zorabel
