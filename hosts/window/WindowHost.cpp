@@ -50,6 +50,7 @@ struct WindowHost::Video {
   decltype(&SDL_RenderPresent) renderPresent = nullptr;
   decltype(&SDL_PollEvent) pollEvent = nullptr;
   decltype(&SDL_WaitEventTimeout) waitEventTimeout = nullptr;
+  decltype(&SDL_PushEvent) pushEvent = nullptr;
   decltype(&SDL_GetModState) getModState = nullptr;
   decltype(&SDL_StartTextInput) startTextInput = nullptr;
 
@@ -101,6 +102,7 @@ bool WindowHost::Video::load(const std::string& name) {
   bind("SDL_RenderPresent", renderPresent);
   bind("SDL_PollEvent", pollEvent);
   bind("SDL_WaitEventTimeout", waitEventTimeout);
+  bind("SDL_PushEvent", pushEvent);
   bind("SDL_GetModState", getModState);
   bind("SDL_StartTextInput", startTextInput);
   if (!found) {
@@ -113,6 +115,8 @@ bool WindowHost::Video::load(const std::string& name) {
 std::optional<std::string> WindowHost::Video::openWindow(Scaling scaling) {
   logSetOutputFunction(dropLogMessage, nullptr);
   setHint(SDL_HINT_APP_NAME, "ZORABEL");
+  // SDL's own handlers would leave a waiting program asleep; the host watches the signals.
+  setHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Keep the desktop's compositor: the window is a reader, not a game.
   setHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   if (initSubSystem(SDL_INIT_VIDEO) != 0)
@@ -170,6 +174,7 @@ WindowHost::WindowHost(Scaling scaling, std::string library)
 
 WindowHost::~WindowHost() {
   sound_.reset();
+  quitOnSignal_.reset();
   video_->close();
   if (video_->library != nullptr)
     dlclose(video_->library);
@@ -178,6 +183,12 @@ WindowHost::~WindowHost() {
 std::optional<std::string> WindowHost::open() {
   if (video_->library == nullptr)
     return "cannot load " + std::string(windowSdlLibrary);
+  quitOnSignal_ = std::make_unique<QuitOnSignal>([this] {
+    quitAsked_ = true;
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    video_->pushEvent(&quit);  // wakes the wait
+  });
   if (auto failure = video_->openWindow(scaling_)) {
     video_->close();
     return failure;
@@ -248,7 +259,7 @@ std::optional<KeyPress> WindowHost::nextKeyPress(std::optional<Instant> deadline
     handleEvents();
     if (auto press = keyboard_.takePress())
       return press;
-    if (closed_)
+    if (quitAsked_)
       throw HostStop{HostStop::Reason::terminated};
     const Instant at = now();
     if (keyboard_.waiting() && at >= textDeadline_) {
@@ -301,7 +312,7 @@ void WindowHost::handleEvents() {
 void WindowHost::handle(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
-      closed_ = true;
+      quitAsked_ = true;
       break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||

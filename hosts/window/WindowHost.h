@@ -1,6 +1,7 @@
 // WindowHost: the program in a window of its own: the renderer's picture and SDL's key events.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "hosts/render/Renderer.h"
 #include "hosts/render/Scaling.h"
 #include "hosts/sound/SoundOutput.h"
+#include "hosts/window/QuitOnSignal.h"
 #include "hosts/window/WindowKeyboard.h"
 
 union SDL_Event;
@@ -68,9 +70,11 @@ class WindowHost final : public Host {
   std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point lastPresented_{};
 
+  // SIGTERM and the like end the program as closing the window does.
+  std::atomic<bool> quitAsked_{false};
+  std::unique_ptr<QuitOnSignal> quitOnSignal_;
   WindowKeyboard keyboard_{0};
   Instant textDeadline_{};
-  bool closed_ = false;
 
   Frame frame_{};
   bool shownAny_ = false;

@@ -319,6 +319,15 @@ TEST_F(ZorabelInWindow, ShowsTheStartUpScreenAndAPageExactlyAndClosingEndsIt) {
   EXPECT_EQ(exitStatusWithin(2000ms), 0) << "closing the window ends the program";
 }
 
+TEST_F(ZorabelInWindow, SigtermEndsTheWaitingProgramAtOnceWithStatusZero) {
+  withBook();
+  start();
+  ASSERT_FALSE(window_.empty());
+  std::this_thread::sleep_for(200ms);  // well into its wait for a key
+  kill(pid_, SIGTERM);
+  EXPECT_EQ(exitStatusWithin(2000ms), 0);
+}
+
 TEST_F(ZorabelInWindow, ShiftAloneEndsTheErrorTrapsPause) {
   fs::create_directory(directory_.path() / "tomarind.rnd");  // cannot be opened as a file
   testing::TempDirectory scripted;
