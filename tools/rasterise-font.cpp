@@ -50,6 +50,11 @@ bool openFont(const char* path, FontFile& font) {
     std::cerr << "rasterise-font: the font has no " << cellHeight << " px size\n";
     return false;
   }
+  const FT_Size_Metrics& metrics = font.face->size->metrics;
+  if ((metrics.ascender - metrics.descender) >> 6 != cellHeight) {
+    std::cerr << "rasterise-font: the font's lines are not " << cellHeight << " px high\n";
+    return false;
+  }
   return true;
 }
 
@@ -92,6 +97,11 @@ std::optional<Rows> rasterise(FT_Face face, std::uint8_t code) {
   if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0 ||
       face->glyph->bitmap.pixel_mode != FT_PIXEL_MODE_MONO) {
     std::cerr << "rasterise-font: code " << int{code} << " does not render in monochrome\n";
+    return std::nullopt;
+  }
+  if (face->glyph->advance.x >> 6 != cellWidth) {
+    std::cerr << "rasterise-font: code " << int{code} << " is not " << cellWidth
+              << " px wide: not a 9x16 font\n";
     return std::nullopt;
   }
   return placeGlyph(face);

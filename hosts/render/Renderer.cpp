@@ -94,6 +94,18 @@ void renderCells(const CellGrid& cells, BlinkPhase phase, Picture& picture) {
   }
 }
 
+BlinkPhase blinkPhaseAt(std::chrono::microseconds sinceStart) {
+  const auto phases = sinceStart.count() < 0 ? 0 : sinceStart / blinkPhaseLength;
+  return phases % 2 == 0 ? BlinkPhase::shown : BlinkPhase::hidden;
+}
+
+std::chrono::microseconds untilBlinkChange(std::chrono::microseconds sinceStart) {
+  if (sinceStart.count() < 0) {
+    return blinkPhaseLength - sinceStart;
+  }
+  return blinkPhaseLength - sinceStart % blinkPhaseLength;
+}
+
 bool anyCellBlinks(const CellGrid& cells) {
   return std::any_of(cells.begin(), cells.end(), [](const CellRow& row) {
     return std::any_of(row.begin(), row.end(),

@@ -193,5 +193,26 @@ TEST(Renderer, AnyCellBlinksLooksAtBitSevenOfEveryCell) {
   EXPECT_TRUE(anyCellBlinks(gridWith(1, 1, {' ', 0x8F})));
 }
 
+TEST(Renderer, BlinkPhaseAlternatesAtTheAdaptersRate) {
+  using std::chrono::microseconds;
+  const struct {
+    microseconds at;
+    BlinkPhase phase;
+    microseconds untilChange;
+  } cases[] = {
+      {microseconds{0}, BlinkPhase::shown, blinkPhaseLength},
+      {microseconds{228'289}, BlinkPhase::shown, microseconds{1}},
+      {microseconds{228'290}, BlinkPhase::hidden, blinkPhaseLength},
+      {microseconds{456'579}, BlinkPhase::hidden, microseconds{1}},
+      {microseconds{456'580}, BlinkPhase::shown, blinkPhaseLength},
+      {microseconds{-10}, BlinkPhase::shown, blinkPhaseLength + microseconds{10}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.at.count() << " us");
+    EXPECT_EQ(blinkPhaseAt(c.at), c.phase);
+    EXPECT_EQ(untilBlinkChange(c.at), c.untilChange);
+  }
+}
+
 }  // namespace
 }  // namespace zorabel
