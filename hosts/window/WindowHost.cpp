@@ -207,11 +207,12 @@ std::optional<std::string> WindowHost::open() {
 }
 
 BlinkPhase WindowHost::phaseAt(Instant at) const {
-  return (at / blinkPhaseLength) % 2 == 0 ? BlinkPhase::shown : BlinkPhase::hidden;
+  return blinkPhaseAt(std::chrono::duration_cast<std::chrono::microseconds>(at));
 }
 
 Instant WindowHost::nextBlinkChange(Instant at) const {
-  return std::chrono::duration_cast<Instant>(blinkPhaseLength * (at / blinkPhaseLength + 1));
+  const auto since = std::chrono::duration_cast<std::chrono::microseconds>(at);
+  return since + untilBlinkChange(since);
 }
 
 void WindowHost::present(const Frame& frame) {

@@ -23,9 +23,6 @@ namespace zorabel {
 // The window's first size: the largest whole multiple of the picture the display has room for.
 std::pair<int, int> firstWindowSize(int usableWidth, int usableHeight, Scaling scaling);
 
-// How long a VGA text-mode blink phase lasts: 32 frames of 70.086 Hz.
-inline constexpr std::chrono::microseconds blinkPhaseLength{456'582};
-
 inline constexpr const char* windowSdlLibrary = "libSDL2-2.0.so.0";
 
 class WindowHost final : public Host {
