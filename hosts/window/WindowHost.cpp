@@ -119,6 +119,10 @@ std::optional<std::string> WindowHost::Video::openWindow(Scaling scaling) {
   setHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Keep the desktop's compositor: the window is a reader, not a game.
   setHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // A frame is drawn only when a key changed it, and drawing one on the processor takes a few
+  // milliseconds; starting OpenGL would take a hundred and as many megabytes.
+  setHint(SDL_HINT_RENDER_DRIVER, "software");
+  setHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (initSubSystem(SDL_INIT_VIDEO) != 0)
     return error();
   started = true;

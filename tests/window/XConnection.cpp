@@ -3,6 +3,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <dlfcn.h>
 
 namespace zorabel::testing {
 
@@ -19,6 +20,8 @@ XConnection::XConnection(const std::string& display) : display_(XOpenDisplay(dis
 XConnection::~XConnection() {
   if (display_ != nullptr)
     XCloseDisplay(asDisplay(display_));
+  if (xtst_ != nullptr)
+    dlclose(xtst_);
 }
 
 void XConnection::askToClose(unsigned long window) {
@@ -43,6 +46,22 @@ void XConnection::setNumLock(bool on) {
 
 int XConnection::keypadEightKeycode() {
   return XKeysymToKeycode(asDisplay(display_), XK_KP_8);
+}
+
+bool XConnection::tap(CursorKey key) {
+  using Fake = int (*)(Display*, unsigned, Bool, unsigned long);
+  if (xtst_ == nullptr)
+    xtst_ = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+  const auto fake = xtst_ ? reinterpret_cast<Fake>(dlsym(xtst_, "XTestFakeKeyEvent")) : nullptr;
+  if (fake == nullptr)
+    return false;
+  Display* x = asDisplay(display_);
+  const unsigned code = XKeysymToKeycode(x, key == CursorKey::up ? XK_Up : XK_Down);
+  fake(x, code, True, 0);
+  XFlush(x);
+  fake(x, code, False, 0);
+  XFlush(x);
+  return true;
 }
 
 }  // namespace zorabel::testing

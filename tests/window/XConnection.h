@@ -22,8 +22,14 @@ class XConnection {
   // The server's keycode of the keypad's 8.
   int keypadEightKeycode();
 
+  // Presses and releases a cursor key through the XTEST extension, as a keyboard would;
+  // false without the extension's library (libXtst).
+  enum class CursorKey { up, down };
+  bool tap(CursorKey key);
+
  private:
   void* display_ = nullptr;
+  void* xtst_ = nullptr;
 };
 
 }  // namespace zorabel::testing
