@@ -6,10 +6,16 @@
 
 #include <algorithm>
 #include <ctime>
+#include <vector>
 
 namespace zorabel {
 
 namespace {
+
+bool anyCellBlinksIn(const CellRow& row) {
+  return std::any_of(row.begin(), row.end(),
+                     [](const Cell& cell) { return cell.attribute >= 0x80; });
+}
 
 // A key that types with the user's layout reports its text at once; an input method may take
 // a moment longer. After this the key is taken to have typed nothing (a dead key).
@@ -37,17 +43,9 @@ struct WindowHost::Video {
   decltype(&SDL_SetWindowMinimumSize) setWindowMinimumSize = nullptr;
   decltype(&SDL_GetWindowFlags) getWindowFlags = nullptr;
   decltype(&SDL_SetWindowFullscreen) setWindowFullscreen = nullptr;
-  decltype(&SDL_CreateRenderer) createRenderer = nullptr;
-  decltype(&SDL_DestroyRenderer) destroyRenderer = nullptr;
-  decltype(&SDL_GetRendererOutputSize) getRendererOutputSize = nullptr;
-  decltype(&SDL_CreateTexture) createTexture = nullptr;
-  decltype(&SDL_DestroyTexture) destroyTexture = nullptr;
-  decltype(&SDL_SetTextureScaleMode) setTextureScaleMode = nullptr;
-  decltype(&SDL_UpdateTexture) updateTexture = nullptr;
-  decltype(&SDL_SetRenderDrawColor) setRenderDrawColor = nullptr;
-  decltype(&SDL_RenderClear) renderClear = nullptr;
-  decltype(&SDL_RenderCopy) renderCopy = nullptr;
-  decltype(&SDL_RenderPresent) renderPresent = nullptr;
+  decltype(&SDL_GetWindowSurface) getWindowSurface = nullptr;
+  decltype(&SDL_UpdateWindowSurface) updateWindowSurface = nullptr;
+  decltype(&SDL_UpdateWindowSurfaceRects) updateWindowSurfaceRects = nullptr;
   decltype(&SDL_PollEvent) pollEvent = nullptr;
   decltype(&SDL_WaitEventTimeout) waitEventTimeout = nullptr;
   decltype(&SDL_PushEvent) pushEvent = nullptr;
@@ -56,8 +54,6 @@ struct WindowHost::Video {
 
   void* library = nullptr;
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;
   bool started = false;
 
   bool load(const std::string& name);
@@ -89,17 +85,9 @@ bool WindowHost::Video::load(const std::string& name) {
   bind("SDL_SetWindowMinimumSize", setWindowMinimumSize);
   bind("SDL_GetWindowFlags", getWindowFlags);
   bind("SDL_SetWindowFullscreen", setWindowFullscreen);
-  bind("SDL_CreateRenderer", createRenderer);
-  bind("SDL_DestroyRenderer", destroyRenderer);
-  bind("SDL_GetRendererOutputSize", getRendererOutputSize);
-  bind("SDL_CreateTexture", createTexture);
-  bind("SDL_DestroyTexture", destroyTexture);
-  bind("SDL_SetTextureScaleMode", setTextureScaleMode);
-  bind("SDL_UpdateTexture", updateTexture);
-  bind("SDL_SetRenderDrawColor", setRenderDrawColor);
-  bind("SDL_RenderClear", renderClear);
-  bind("SDL_RenderCopy", renderCopy);
-  bind("SDL_RenderPresent", renderPresent);
+  bind("SDL_GetWindowSurface", getWindowSurface);
+  bind("SDL_UpdateWindowSurface", updateWindowSurface);
+  bind("SDL_UpdateWindowSurfaceRects", updateWindowSurfaceRects);
   bind("SDL_PollEvent", pollEvent);
   bind("SDL_WaitEventTimeout", waitEventTimeout);
   bind("SDL_PushEvent", pushEvent);
@@ -119,9 +107,8 @@ std::optional<std::string> WindowHost::Video::openWindow(Scaling scaling) {
   setHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Keep the desktop's compositor: the window is a reader, not a game.
   setHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  // A frame is drawn only when a key changed it, and drawing one on the processor takes a few
-  // milliseconds; starting OpenGL would take a hundred and as many megabytes.
-  setHint(SDL_HINT_RENDER_DRIVER, "software");
+  // The host paints the window's own pixels, only the rows that changed; starting OpenGL for
+  // them would take a hundred milliseconds and as many megabytes.
   setHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (initSubSystem(SDL_INIT_VIDEO) != 0)
     return error();
@@ -134,26 +121,11 @@ std::optional<std::string> WindowHost::Video::openWindow(Scaling scaling) {
   if (window == nullptr)
     return error();
   setWindowMinimumSize(window, pictureWidth / 4, pictureHeight / 4);
-  renderer = createRenderer(window, -1, 0);
-  if (renderer == nullptr)
-    return error();
-  texture = createTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING,
-                          pictureWidth, pictureHeight);
-  if (texture == nullptr)
-    return error();
-  // Whole multiples keep every pixel square and sharp; 4:3 stretches rows unevenly, which
-  // smoothing hides.
-  setTextureScaleMode(
-      texture, scaling == Scaling::wholeMultiple ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
   startTextInput();
   return std::nullopt;
 }
 
 void WindowHost::Video::close() {
-  if (texture != nullptr)
-    destroyTexture(std::exchange(texture, nullptr));
-  if (renderer != nullptr)
-    destroyRenderer(std::exchange(renderer, nullptr));
   if (window != nullptr)
     destroyWindow(std::exchange(window, nullptr));
   if (started) {
@@ -223,34 +195,53 @@ void WindowHost::present(const Frame& frame) {
   frame_ = frame;
   blinking_ = anyCellBlinks(frame.cells);
   const BlinkPhase phase = blinking_ ? phaseAt(now()) : BlinkPhase::shown;
-  if (shownAny_ && frame.cells == shownCells_ && phase == shownPhase_)
+  if (shownAny_ && !repaintAll_ && frame.cells == shownCells_ && phase == shownPhase_)
     return;  // nothing changed: nothing is drawn
   showCells(phase);
 }
 
+// Paints the rows that changed (all of them after a resize) and hands just those to the
+// display.
 void WindowHost::showCells(BlinkPhase phase) {
-  if (video_->texture == nullptr)
+  if (video_->window == nullptr)
+    return;
+  SDL_Surface* surface = video_->getWindowSurface(video_->window);
+  if (surface == nullptr || surface->format->BytesPerPixel != 4)
     return;
   renderCells(frame_.cells, phase, picture_);
-  video_->updateTexture(video_->texture, nullptr, picture_.rgba.data(), pictureWidth * 4);
+  const PixelTarget target{static_cast<std::uint8_t*>(surface->pixels),
+                           surface->w,
+                           surface->h,
+                           surface->pitch,
+                           surface->format->Rshift,
+                           surface->format->Gshift,
+                           surface->format->Bshift};
+  std::vector<SDL_Rect> changed;
+  const auto add = [&changed, &target](PaintedBand band) {
+    if (band.height > 0)
+      changed.push_back({0, band.top, target.width, band.height});
+  };
+  if (!shownAny_ || repaintAll_) {
+    painter_.place(target, pictureRectangle(target.width, target.height, scaling_));
+    add(painter_.paintAll(target, picture_));
+  } else {
+    for (int row = 0; row < screenRows; ++row) {
+      const bool blinkChanged =
+          phase != shownPhase_ && anyCellBlinksIn(frame_.cells[static_cast<std::size_t>(row)]);
+      if (blinkChanged || frame_.cells[static_cast<std::size_t>(row)] !=
+                              shownCells_[static_cast<std::size_t>(row)]) {
+        add(painter_.paintTextRow(target, picture_, row));
+      }
+    }
+  }
+  if (!changed.empty()) {
+    video_->updateWindowSurfaceRects(video_->window, changed.data(),
+                                     static_cast<int>(changed.size()));
+  }
   shownCells_ = frame_.cells;
   shownPhase_ = phase;
   shownAny_ = true;
-  draw();
-}
-
-void WindowHost::draw() {
-  if (video_->renderer == nullptr || !shownAny_)
-    return;
-  int width = 0;
-  int height = 0;
-  video_->getRendererOutputSize(video_->renderer, &width, &height);
-  const PictureRectangle place = pictureRectangle(width, height, scaling_);
-  const SDL_Rect target{place.x, place.y, place.width, place.height};
-  video_->setRenderDrawColor(video_->renderer, 0, 0, 0, 255);
-  video_->renderClear(video_->renderer);
-  video_->renderCopy(video_->renderer, video_->texture, nullptr, &target);
-  video_->renderPresent(video_->renderer);
+  repaintAll_ = false;
   lastPresented_ = std::chrono::steady_clock::now();
 }
 
@@ -320,9 +311,12 @@ void WindowHost::handle(const SDL_Event& event) {
       quitAsked_ = true;
       break;
     case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-          event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-        draw();
+      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        repaintAll_ = true;
+        if (shownAny_)
+          showCells(shownPhase_);
+      } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED && shownAny_) {
+        video_->updateWindowSurface(video_->window);
       }
       break;
     case SDL_KEYDOWN: {

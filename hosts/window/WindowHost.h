@@ -14,6 +14,7 @@
 #include "hosts/render/Scaling.h"
 #include "hosts/sound/SoundOutput.h"
 #include "hosts/window/QuitOnSignal.h"
+#include "hosts/window/SurfacePainter.h"
 #include "hosts/window/WindowKeyboard.h"
 
 union SDL_Event;
@@ -58,7 +59,6 @@ class WindowHost final : public Host {
   BlinkPhase phaseAt(Instant at) const;
   Instant nextBlinkChange(Instant at) const;
   void showCells(BlinkPhase phase);
-  void draw();
   void toggleFullScreen();
 
   Scaling scaling_;
@@ -75,10 +75,12 @@ class WindowHost final : public Host {
 
   Frame frame_{};
   bool shownAny_ = false;
+  bool repaintAll_ = true;
   CellGrid shownCells_{};
   BlinkPhase shownPhase_ = BlinkPhase::shown;
   bool blinking_ = false;
   Picture picture_;
+  SurfacePainter painter_;
 };
 
 }  // namespace zorabel

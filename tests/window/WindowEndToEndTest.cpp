@@ -103,20 +103,31 @@ std::optional<Screenshot> parseXwd(const std::string& bytes) {
   return shot;
 }
 
-// How many pixels differ from what the renderer draws for `frame` (all of them when the
-// sizes differ).
-int differingPixels(const Screenshot& shot, const Frame& frame) {
-  if (shot.width != pictureWidth || shot.height != pictureHeight)
-    return pictureWidth * pictureHeight;
+// How many window pixels differ from what the renderer draws for `frame`, shown `multiple`
+// times its size in the middle of the window with a black border (all of them when the
+// window has another size).
+int differingPixels(const Screenshot& shot, const Frame& frame, int windowWidth, int windowHeight,
+                    int multiple) {
+  if (shot.width != windowWidth || shot.height != windowHeight)
+    return windowWidth * windowHeight;
   Picture picture;
   renderCells(frame.cells, BlinkPhase::shown, picture);
+  const int left = (windowWidth - pictureWidth * multiple) / 2;
+  const int top = (windowHeight - pictureHeight * multiple) / 2;
   int differing = 0;
-  for (int i = 0; i < pictureWidth * pictureHeight; ++i) {
-    for (int c = 0; c < 3; ++c) {
-      if (shot.rgb[static_cast<std::size_t>(i * 3 + c)] !=
-          picture.rgba[static_cast<std::size_t>(i * 4 + c)]) {
-        ++differing;
-        break;
+  for (int y = 0; y < windowHeight; ++y) {
+    for (int x = 0; x < windowWidth; ++x) {
+      const int px = (x - left) / multiple;
+      const int py = (y - top) / multiple;
+      const bool inside = x >= left && y >= top && px < pictureWidth && py < pictureHeight;
+      const std::uint8_t* shown = &shot.rgb[static_cast<std::size_t>((y * windowWidth + x) * 3)];
+      for (int c = 0; c < 3; ++c) {
+        const std::uint8_t wanted =
+            inside ? picture.rgba[static_cast<std::size_t>((py * pictureWidth + px) * 4 + c)] : 0;
+        if (shown[c] != wanted) {
+          ++differing;
+          break;
+        }
       }
     }
   }
@@ -175,12 +186,13 @@ class ZorabelInWindow : public ::testing::Test {
   }
 
   // Waits until the window shows `frame` exactly; the pixels that differ at the end.
-  int awaitPicture(const Frame& frame) {
-    int differing = pictureWidth * pictureHeight;
+  int awaitPicture(const Frame& frame, int windowWidth = pictureWidth,
+                   int windowHeight = pictureHeight, int multiple = 1) {
+    int differing = windowWidth * windowHeight;
     const auto end = Clock::now() + 3s;
     while (Clock::now() < end) {
       if (const auto shot = screenshot())
-        differing = differingPixels(*shot, frame);
+        differing = differingPixels(*shot, frame, windowWidth, windowHeight, multiple);
       if (differing == 0)
         break;
       std::this_thread::sleep_for(30ms);
@@ -229,6 +241,22 @@ TEST_F(ZorabelInWindow, ShowsTheStartUpScreenAndAPageExactlyAndClosingEndsIt) {
 
   x_->askToClose(std::stoul(window_));
   EXPECT_EQ(exitStatusWithin(2000ms), 0) << "closing the window ends the program";
+}
+
+TEST_F(ZorabelInWindow, ResizedItShowsWholeMultiplesLetterboxedInBlack) {
+  withBook();
+  testing::TempDirectory scripted;
+  fs::copy_file(sampleBook(), scripted.path() / "tomarind.rnd");
+  const auto screens = runBrowserScript(scripted.path(), {}).keyScreens();
+  ASSERT_FALSE(screens.empty());
+
+  start();
+  ASSERT_FALSE(window_.empty());
+  ASSERT_EQ(awaitPicture(screens[0]), 0);
+  // Room for it on the server's screen of 1500x860, which opens it at its own size.
+  capture({"xdotool", "windowmove", window_, "0", "0"}, environment());
+  capture({"xdotool", "windowsize", window_, "1460", "830"}, environment());
+  EXPECT_EQ(awaitPicture(screens[0], 1460, 830, 2), 0) << "twice the size, a black border";
 }
 
 TEST_F(ZorabelInWindow, SigtermEndsTheWaitingProgramAtOnceWithStatusZero) {

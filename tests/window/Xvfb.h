@@ -73,7 +73,8 @@ inline std::string capture(const std::vector<std::string>& argv,
   return out;
 }
 
-// An X server of the tests' own; -noreset keeps its lock state when a client leaves.
+// An X server of the tests' own; -noreset keeps its lock state when a client leaves. Its
+// screen leaves room for a window of twice the picture, and opens one at the picture's size.
 class Xvfb {
  public:
   Xvfb() {
@@ -84,7 +85,7 @@ class Xvfb {
     if (pipe2(fds, O_CLOEXEC) != 0)
       return;
     pid_ = spawn({program->string(), "-displayfd", std::to_string(fds[1]), "-noreset", "-screen",
-                  "0", "1024x768x24", "-nolisten", "tcp"},
+                  "0", "1500x860x24", "-nolisten", "tcp"},
                  {}, ".", -1, fds[1]);
     close(fds[1]);
     pollfd ready{fds[0], POLLIN, 0};
