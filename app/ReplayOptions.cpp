@@ -9,23 +9,26 @@ namespace zorabel {
 namespace {
 
 constexpr std::string_view helpBody = R"(
-Runs zorabel in the current directory on a scripted machine with virtual time, and prints
-every screen it waits at, every tone as it starts, and the end, as JSON lines.
+Runs zorabel in the current directory on a scripted machine with virtual
+time, and prints every screen it waits at, every tone as it starts, and the
+end, as JSON lines.
 
-  --time HH:MM:SS.CC   the time of day at the start (12:00:00.00)
-  --flags N            the keyboard-status byte at the start, 0 to 255 (0; 32 is Num Lock)
-  --gap S              seconds from the start of each wait for a key to the key, 0 to 86400
-                       (0.1)
-  --help, --version    show this help, or the version, and end
+  --time HH:MM:SS.CC  the time of day at the start (12:00:00.00)
+  --flags N           the keyboard-status byte at the start, 0 to 255
+                      (0; 32 is Num Lock on)
+  --gap S             seconds from the start of each wait for a key to the
+                      key, 0 to 86400 (0.1)
+  --help, --version   show this help, or the version, and end
 
-Each KEY is one key press that the program reads: up down left right home end pgup pgdn
-ins del enter esc tab backspace f1..f12; shift+, ctrl+ or alt+ before one of them, a letter
-or a digit; ctrl+break; shift ctrl alt capslock numlock alone; any single character.
-ahead:KEY is typed while the program is busy with the key before (and discarded by it);
-wait:S lets S seconds pass before the next key. Names are read without regard to case.
+Each KEY is one key press that the program reads: up down left right home
+end pgup pgdn ins del enter esc tab backspace f1..f12; shift+, ctrl+ or alt+
+before one of them, a letter or a digit; ctrl+break; shift ctrl alt capslock
+numlock alone; any single character. ahead:KEY is typed while the program is
+busy with the key before (and discarded by it); wait:S lets S seconds pass
+before the next key. Names are read without regard to case.
 
-Exit status: 0 when the program ends or the keys run out; 1 when the events cannot be
-written; 2 when the command line is wrong.
+Exit status: 0 when the program ends or the keys run out; 1 when the events
+cannot be written; 2 when the command line is wrong.
 See zorabel-replay(1).
 )";
 

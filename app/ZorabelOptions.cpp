@@ -7,9 +7,10 @@ namespace zorabel {
 namespace {
 
 constexpr std::string_view helpBody = R"(
-Reads the book tomarind.rnd, in the current directory, on a screen of 80 columns and 25 rows:
-a contents menu (Up, Down, Enter), pages of twenty lines (arrows, Page Up, Page Down, Home,
-End; Enter or Escape goes back), and Escape in the menu to end.
+Reads the book tomarind.rnd, in the current directory, on a screen of 80
+columns and 25 rows: a contents menu (Up, Down, Enter), pages of twenty lines
+(arrows, Page Up, Page Down, Home, End; Enter or Escape goes back), and Escape
+in the menu to end.
 
   DIRECTORY    run in DIRECTORY, as if started there
   --terminal   show the reader in the terminal it is started from
@@ -17,8 +18,9 @@ End; Enter or Escape goes back), and Escape in the menu to end.
   --help       show this help and end
   --version    show the version and end
 
-Exit status: 0 once the reader has ended, or when there is no terminal to show it in; 1 when
-this help cannot be written; 2 when the command line is wrong or DIRECTORY cannot be entered.
+Exit status: 0 once the reader has ended, or when there is no terminal to
+show it in; 1 when this help cannot be written; 2 when the command line is
+wrong or DIRECTORY cannot be entered.
 See zorabel(1).
 )";
 

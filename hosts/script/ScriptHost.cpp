@@ -128,12 +128,14 @@ void ScriptHost::record(ScriptEvent event) {
     history_.push_back(std::move(event));
 }
 
-void ScriptHost::writeLine(const std::string& line) {
+void ScriptHost::writeLine(std::initializer_list<std::string_view> pieces) {
   if (!options_.writeJson || outputError_ != 0)
     return;
   // Flushed line by line, so a reader of a pipe sees each event as it happens.
   errno = 0;
-  events_ << line << '\n' << std::flush;
+  for (const std::string_view piece : pieces)
+    events_ << piece;
+  events_ << '\n' << std::flush;
   if (!events_)
     outputError_ = errno != 0 ? errno : EIO;
 }
@@ -141,8 +143,8 @@ void ScriptHost::writeLine(const std::string& line) {
 void ScriptHost::emitScreen(std::string_view head, ScriptEvent::Kind kind, const Frame& frame) {
   record({kind, secondsAt(now_), now_, frame, flags_, {}});
   if (options_.writeJson) {
-    writeLine("{" + std::string(head) + ",\"time\":" + shortest(secondsAt(now_)) + "," +
-              frameJson(frame, flags_) + "}");
+    writeLine(
+        {"{", head, ",\"time\":", shortest(secondsAt(now_)), ",", frameJson(frame, flags_), "}"});
   }
 }
 
@@ -150,9 +152,9 @@ void ScriptHost::emitTone(const ToneRequest& tone) {
   const double seconds =
       static_cast<double>(tone.fineSteps) * periodsPerFineStep / static_cast<double>(timerHz);
   if (options_.writeJson) {
-    writeLine("{\"event\":\"tone\",\"time\":" + shortest(secondsAt(tone.start)) +
-              ",\"hz\":" + std::to_string(tone.hz) + ",\"ticks\":" + shortest(tone.ticks) +
-              ",\"seconds\":" + shortest(seconds) + "}");
+    writeLine({"{\"event\":\"tone\",\"time\":", shortest(secondsAt(tone.start)),
+               ",\"hz\":", std::to_string(tone.hz), ",\"ticks\":", shortest(tone.ticks),
+               ",\"seconds\":", shortest(seconds), "}"});
   }
 }
 
@@ -228,7 +230,7 @@ std::optional<KeyPress> ScriptHost::passBusyTime(std::optional<Instant> deadline
     return press;
   }
   if (!deadline)
-    return awaitStep(deadline);
+    return awaitStep(deadline);  // a wait for ever: only a key could end it
   advanceTo(*deadline);
   return std::nullopt;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <initializer_list>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -66,7 +67,7 @@ class ScriptHost : public Host {
   TimeOfDay timeOfDayAt(Instant t) const;
   float secondsAt(Instant t) const;
   void record(ScriptEvent event);
-  void writeLine(const std::string& line);
+  void writeLine(std::initializer_list<std::string_view> pieces);
   void emitScreen(std::string_view head, ScriptEvent::Kind kind, const Frame& frame);
   void emitTone(const ToneRequest& tone);
   void advanceTo(Instant t);

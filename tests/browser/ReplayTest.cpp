@@ -4,6 +4,9 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/support/BrowserRun.h"
@@ -16,9 +19,10 @@ struct Result {
   std::string out;
 };
 
-Result replay(const TempDirectory& dir, const std::string& args) {
+// Standard error joins the output; `redirect` then sends standard output elsewhere.
+Result replay(const TempDirectory& dir, const std::string& args, const std::string& redirect = "") {
   const std::string command =
-      "cd '" + dir.path().string() + "' && '" ZORABEL_REPLAY "' " + args + " 2>&1";
+      "cd '" + dir.path().string() + "' && '" ZORABEL_REPLAY "' " + args + " 2>&1 " + redirect;
   FILE* pipe = popen(command.c_str(), "r");
   std::string out;
   std::array<char, 4096> buffer{};
@@ -73,10 +77,120 @@ TEST(Replay, TonesAndTheEndAreEvents) {
 
 TEST(Replay, BadArgumentsAreUsageErrors) {
   TempDirectory dir;
-  for (const std::string args : {"upp", "--time 25:00:00.00", "--gap -1", "ctrl+", "wait:x"}) {
+  for (const std::string args :
+       {"upp", "--time 25:00:00.00", "--gap -1", "ctrl+", "wait:x", "--gap 1e10 down esc esc",
+        "--time -1:00:00.00", "--time 12:00:00.-1", "--bogus", "--gap"}) {
     const Result result = replay(dir, args);
     EXPECT_EQ(result.status, 2) << args;
-    EXPECT_NE(result.out.find("zorabel-replay:"), std::string::npos) << args;
+    EXPECT_EQ(result.out.rfind("zorabel-replay: ", 0), 0u) << args;
+    EXPECT_NE(result.out.find("\nusage: zorabel-replay [--time HH:MM:SS.CC]"), std::string::npos)
+        << args;
+    EXPECT_EQ(result.out.find("{"), std::string::npos) << args << ": nothing ran";
+  }
+}
+
+TEST(Replay, HelpAndVersionGoToStandardOutput) {
+  TempDirectory dir;
+  const Result help = replay(dir, "--help 2>/dev/null");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("usage: zorabel-replay [--time HH:MM:SS.CC] [--flags N] [--gap S] "
+                           "KEY...\n",
+                           0),
+            0u)
+      << help.out;
+  const Result version = replay(dir, "down --version 2>/dev/null");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "zorabel-replay " ZORABEL_VERSION "\n");
+}
+
+std::string fileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(Replay, OutputThatCannotBeWrittenFailsAndLeavesTheBookAlone) {
+  TempDirectory dir;
+  writeTestBook(dir.path(), 300);
+  const std::string book = fileText(dir.path() / "tomarind.rnd");
+  for (const std::string args : {"down esc esc", "enter pgdn", "--help", "--version"}) {
+    for (const std::string redirect : {">/dev/full", ">&-"}) {
+      const Result result = replay(dir, args, redirect);
+      EXPECT_EQ(result.status, 1) << args << " " << redirect;
+      EXPECT_EQ(result.out.rfind("zorabel-replay: cannot write to standard output: ", 0), 0u)
+          << args << " " << redirect << ": " << result.out;
+    }
+  }
+  EXPECT_EQ(fileText(dir.path() / "tomarind.rnd"), book);
+}
+
+// One event line cut down to what the replay's timing fixes: its kind, the wait it marks,
+// its time, and a tone's pitch.
+std::string eventSummary(const std::string& line) {
+  const auto field = [&](std::string_view name) {
+    std::string key = "\"";
+    key.append(name).append("\":");
+    const std::size_t at = line.find(key);
+    if (at == std::string::npos)
+      return std::string();
+    const std::size_t start = at + key.size();
+    const std::size_t end = line.find_first_of(",}", start);
+    std::string value = line.substr(start, end - start);
+    std::erase(value, '"');
+    return value;
+  };
+  std::string summary = field("event");
+  for (const std::string_view name : {"at", "time", "hz"}) {
+    if (const std::string value = field(name); !value.empty())
+      summary.append(" ").append(value);
+  }
+  return summary;
+}
+
+TEST(Replay, KeysComeOnlyInWaitsAKeyEndsAndEventsInTimeOrder) {
+  enum class Book { missing, unopenable };
+  struct Case {
+    std::string args;
+    std::vector<std::string> events;
+    Book book = Book::missing;
+  };
+  const Case cases[] = {
+      // Each x is read: three tones, each queued behind the one before and written when it
+      // starts, after the screen at which the program waited meanwhile.
+      {"x x x",
+       {"screen key 43200", "tone 43200.1 500", "screen key 43200.1", "screen key 43200.32",
+        "tone 43200.32 500", "screen key 43200.55", "tone 43200.55 500", "stopped 43200.55"}},
+      // The read after Ctrl+Break finds no key (the unknown-key tone); the Enter typed ahead
+      // after it is discarded, so no section opens.
+      {"ctrl+break ahead:enter",
+       {"screen key 43200", "tone 43200.1 500", "screen key 43200.1", "stopped 43200.1"}},
+      // Names in any case: F1 is unknown to the menu, Enter opens a page, PgDn turns it
+      // (no tone), Esc goes back to the menu (no closing notice).
+      {"F1 Enter PgDn Esc",
+       {"screen key 43200", "tone 43200.1 500", "screen key 43200.1", "screen key 43200.2",
+        "screen key 43200.3", "screen key 43200.4", "stopped 43200.4"}},
+      // The page view's tones, the second queued behind the first.
+      {"--gap 0.05 enter x x",
+       {"screen key 43200", "screen key 43200.05", "tone 43200.1 400", "screen key 43200.1",
+        "screen key 43200.32", "tone 43200.32 400", "stopped 43200.32"}},
+      // wait: adds its time before the next key.
+      {"wait:1 x",
+       {"screen key 43200", "tone 43201.1 500", "screen key 43201.1", "stopped 43201.1"}},
+      // No key is pressed during the closing notice's count: the x is never read.
+      {"esc x", {"screen key 43200", "exit 43209.6"}},
+      // The error trap's pause is a wait a key ends.
+      {"x", {"tone 43200 500", "screen pause 43200", "exit 43200.1"}, Book::unopenable},
+      {"", {"tone 43200 500", "screen pause 43200", "exit 43204"}, Book::unopenable},
+  };
+  for (const Case& c : cases) {
+    TempDirectory dir;
+    if (c.book == Book::unopenable)
+      std::filesystem::create_directory(dir.path() / "tomarind.rnd");
+    const Result result = replay(dir, c.args);
+    EXPECT_EQ(result.status, 0) << c.args;
+    std::vector<std::string> events;
+    for (const std::string& line : lines(result.out))
+      events.push_back(eventSummary(line));
+    EXPECT_EQ(events, c.events) << c.args;
   }
 }
 
