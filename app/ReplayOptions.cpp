@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "tools/QuotedName.h"
+
 namespace zorabel {
 
 namespace {
@@ -88,17 +90,17 @@ std::optional<std::string> readOption(ReplayCommand& command, std::string_view o
   if (option == "--time") {
     const auto time = parseTimeOfDay(value);
     if (!time)
-      return "bad --time (want HH:MM:SS.CC, 00:00:00.00 to 23:59:59.99): " + quoted(value);
+      return "bad --time (want HH:MM:SS.CC, 00:00:00.00 to 23:59:59.99): " + quotedName(value);
     command.options.startTime = *time;
   } else if (option == "--flags") {
     const auto flags = parseFlags(value);
     if (!flags)
-      return "bad --flags (want 0 to 255): " + quoted(value);
+      return "bad --flags (want 0 to 255): " + quotedName(value);
     command.options.flags = *flags;
   } else {
     const auto gap = parseGap(value);
     if (!gap)
-      return "bad --gap (want seconds from 0 to 86400): " + quoted(value);
+      return "bad --gap (want seconds from 0 to 86400): " + quotedName(value);
     command.options.gapSeconds = *gap;
   }
   return std::nullopt;
@@ -142,11 +144,11 @@ ReplayCommand parseReplayCommand(const std::vector<std::string_view>& arguments)
       if (auto problem = readOption(command, argument, arguments[++i]))
         return usageError(std::move(*problem));
     } else if (argument.starts_with("--")) {
-      return usageError("unknown option " + quoted(argument));
+      return usageError("unknown option " + quotedName(argument));
     } else if (auto step = parseScriptToken(argument)) {
       command.steps.push_back(std::move(*step));
     } else {
-      return usageError("bad key token: " + quoted(argument));
+      return usageError("bad key token: " + quotedName(argument));
     }
   }
   if (scriptSeconds(command.steps, command.options.gapSeconds) > maxScriptSeconds)

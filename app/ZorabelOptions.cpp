@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "tools/QuotedName.h"
+
 namespace zorabel {
 
 namespace {
@@ -64,12 +66,12 @@ ZorabelCommand parseZorabelCommand(const std::vector<std::string_view>& argument
           return usageError("--terminal and --window exclude each other");
         command.host = *host;
       } else {
-        return usageError("unknown option " + quoted(argument));
+        return usageError("unknown option " + quotedName(argument));
       }
     } else if (argument.empty()) {
       return usageError("the directory name is empty");
     } else if (!command.directory.empty()) {
-      return usageError("one directory at most, not also " + quoted(argument));
+      return usageError("one directory at most, not also " + quotedName(argument));
     } else {
       command.directory = argument;
     }

@@ -16,6 +16,7 @@
 #include "hosts/terminal/TerminalHost.h"
 #include "hosts/terminal/TerminalProfile.h"
 #include "hosts/terminal/Terminfo.h"
+#include "tools/QuotedName.h"
 
 #ifdef ZORABEL_HAVE_WINDOW
 #include "app/WindowRun.h"
@@ -66,7 +67,7 @@ std::optional<int> settleCommandLine(const zorabel::ZorabelCommand& command) {
 #endif
   zorabel::occupyClosedStandardDescriptors();
   if (!command.directory.empty() && chdir(command.directory.c_str()) != 0) {
-    std::cerr << "zorabel: cannot enter the directory " << zorabel::quoted(command.directory)
+    std::cerr << "zorabel: cannot enter the directory " << zorabel::quotedName(command.directory)
               << ": " << std::strerror(errno) << "\n";
     return zorabel::usageStatus;
   }

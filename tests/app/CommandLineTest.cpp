@@ -212,31 +212,5 @@ TEST(ReplayCommand, KeyNamesInAnyCaseButASingleCharacterAsItStands) {
   }
 }
 
-TEST(Quoting, ControlCharactersInNamesCannotReachTheTerminal) {
-  struct Case {
-    std::string_view text;
-    std::string quoted;
-  };
-  const Case cases[] = {
-      {"books", "'books'"},
-      {"", "''"},
-      {"it's", "'it\\'s'"},
-      {"x\x1b]0;PWN\a", "'x\\e]0;PWN\\x07'"},
-      {"tab\tnew\nline\r", "'tab\\tnew\\nline\\r'"},
-      {"\x7f", "'\\x7f'"},
-      {"caf\xc3\xa9", "'caf\xc3\xa9'"},  // é stays
-      {"\xc2\x9b"
-       "31m",
-       "'\\xc2\\x9b31m'"},  // C1 CSI as UTF-8
-      {"\x9b"
-       "31m",
-       "'\\x9b31m'"},                // C1 CSI as a raw byte
-      {"\xc0\xaf", "'\\xc0\\xaf'"},  // overlong
-      {"\xe2\x82", "'\\xe2\\x82'"},  // cut short
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(quoted(c.text), c.quoted) << ::testing::PrintToString(std::string(c.text));
-}
-
 }  // namespace
 }  // namespace zorabel

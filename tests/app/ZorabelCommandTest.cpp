@@ -67,7 +67,7 @@ TEST(ZorabelCommand, HelpVersionAndUsageErrors) {
        "zorabel: cannot enter the directory 'no-such-directory': No such file or directory\n"},
       {"plain-file", 2, "", "zorabel: cannot enter the directory 'plain-file': Not a directory\n"},
       {"\"$(printf 'bad\\033]0;x\\007')\"", 2, "",
-       "zorabel: cannot enter the directory 'bad\\e]0;x\\x07': No such file or directory\n"},
+       "zorabel: cannot enter the directory 'bad\\e]0;x\\a': No such file or directory\n"},
   };
   for (const Case& c : cases) {
     const Outcome outcome = runZorabel(dir, c.arguments);
