@@ -12,6 +12,7 @@
 
 #include "console/Host.h"
 #include "hosts/sound/SoundOutput.h"
+#include "hosts/system/SystemClock.h"
 #include "hosts/terminal/ErrorOutputCapture.h"
 #include "hosts/terminal/KeyDecoder.h"
 #include "hosts/terminal/ScreenWriter.h"
@@ -93,7 +94,7 @@ class TerminalHost final : public Host {
   ScreenWriter writer_;
   KeyDecoder decoder_;
   std::unique_ptr<SoundOutput> sound_;
-  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+  SystemClock clock_;
 
   termios original_{};
   bool haveOriginal_ = false;

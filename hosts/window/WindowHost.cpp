@@ -351,16 +351,11 @@ void WindowHost::handle(const SDL_Event& event) {
 }
 
 Instant WindowHost::now() {
-  return std::chrono::duration_cast<Instant>(std::chrono::steady_clock::now() - started_);
+  return clock_.now();
 }
 
 TimeOfDay WindowHost::timeOfDay() {
-  timespec wall{};
-  clock_gettime(CLOCK_REALTIME, &wall);
-  std::tm local{};
-  localtime_r(&wall.tv_sec, &local);
-  return {local.tm_hour, local.tm_min, std::min(local.tm_sec, 59),
-          static_cast<int>(wall.tv_nsec / 10'000'000)};
+  return SystemClock::timeOfDay();
 }
 
 void WindowHost::startTone(const ToneRequest& tone) {

@@ -13,6 +13,7 @@
 #include "hosts/render/Renderer.h"
 #include "hosts/render/Scaling.h"
 #include "hosts/sound/SoundOutput.h"
+#include "hosts/system/SystemClock.h"
 #include "hosts/window/QuitOnSignal.h"
 #include "hosts/window/SurfacePainter.h"
 #include "hosts/window/WindowKeyboard.h"
@@ -64,7 +65,7 @@ class WindowHost final : public Host {
   Scaling scaling_;
   std::unique_ptr<Video> video_;
   std::unique_ptr<SoundOutput> sound_;
-  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+  SystemClock clock_;
   std::chrono::steady_clock::time_point lastPresented_{};
 
   // SIGTERM and the like end the program as closing the window does.

@@ -1,0 +1,21 @@
+// SystemClock: the machine's monotonic clock and local time of day, as a host reports them.
+#pragma once
+
+#include <chrono>
+
+#include "console/Host.h"
+
+namespace zorabel {
+
+class SystemClock {
+ public:
+  // Time since this clock was made.
+  Instant now() const;
+  // Local time; a leap second reads as the second before it, as a PC's clock never shows 60.
+  static TimeOfDay timeOfDay();
+
+ private:
+  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+};
+
+}  // namespace zorabel
