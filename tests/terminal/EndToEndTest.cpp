@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/BuiltPrograms.h"
 #include "tests/support/PtySession.h"
 #include "tests/terminal/EmulatedTerminal.h"
 
@@ -24,17 +25,8 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using testing::EmulatedTerminal;
 
-std::string buildDir() {
-  const char* dir = std::getenv("ZORABEL_BUILD_DIR");
-  return dir ? dir : ZORABEL_BUILD_DIR_DEFAULT;
-}
-
-fs::path programPath() {
-  return fs::path(buildDir()) / "app" / "zorabel";
-}
-fs::path sampleBook() {
-  return fs::path(buildDir()) / "sample" / "tomarind.rnd";
-}
+using testing::programPath;
+using testing::sampleBook;
 
 // zorabel in a pseudo-terminal of 80x25, its output fed to libvterm, which answers its
 // questions as a terminal would.

@@ -8,21 +8,9 @@
 #include <vector>
 
 #include "console/Cell.h"
+#include "tests/support/BuiltPrograms.h"
 
 namespace zorabel::testing {
-
-inline std::filesystem::path buildDirectory() {
-  const char* dir = std::getenv("ZORABEL_BUILD_DIR");
-  return dir ? dir : ZORABEL_BUILD_DIR_DEFAULT;
-}
-
-inline std::filesystem::path programPath(const std::string& name) {
-  return buildDirectory() / "app" / name;
-}
-
-inline std::filesystem::path sampleBook() {
-  return buildDirectory() / "sample" / "tomarind.rnd";
-}
 
 inline bool programsAndBookBuilt() {
   return std::filesystem::exists(programPath("zorabel")) &&

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/BuiltPrograms.h"
 #include "tests/support/PtySession.h"
 #include "tests/support/TempDirectory.h"
 #include "tests/terminal/EmulatedTerminal.h"
@@ -32,16 +33,8 @@ using testing::TempDirectory;
 
 constexpr auto second = std::chrono::milliseconds(1000);
 
-std::string buildDir() {
-  const char* dir = std::getenv("ZORABEL_BUILD_DIR");
-  return dir ? dir : ZORABEL_BUILD_DIR_DEFAULT;
-}
-fs::path programPath() {
-  return fs::path(buildDir()) / "app" / "zorabel";
-}
-fs::path sampleBook() {
-  return fs::path(buildDir()) / "sample" / "tomarind.rnd";
-}
+using testing::programPath;
+using testing::sampleBook;
 
 std::vector<EnvironmentChange> quietEnvironment() {
   return {{"TERM", "xterm-256color"},

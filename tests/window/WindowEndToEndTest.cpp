@@ -18,6 +18,7 @@
 
 #include "hosts/render/Renderer.h"
 #include "tests/support/BrowserRun.h"
+#include "tests/support/BuiltPrograms.h"
 #include "tests/window/XConnection.h"
 #include "tests/window/Xvfb.h"
 
@@ -33,16 +34,8 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-std::string buildDir() {
-  const char* dir = std::getenv("ZORABEL_BUILD_DIR");
-  return dir ? dir : ZORABEL_BUILD_DIR_DEFAULT;
-}
-fs::path programPath() {
-  return fs::path(buildDir()) / "app" / "zorabel";
-}
-fs::path sampleBook() {
-  return fs::path(buildDir()) / "sample" / "tomarind.rnd";
-}
+using testing::programPath;
+using testing::sampleBook;
 
 // An XWD dump of a 24- or 32-bit window as RGB.
 struct Screenshot {
