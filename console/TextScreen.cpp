@@ -1,6 +1,10 @@
 #include "console/TextScreen.h"
 
+#include <bit>
+#include <cstddef>
+#include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "console/Failure.h"
 
@@ -19,10 +23,71 @@ constexpr std::uint8_t kLeft = 29;
 constexpr std::uint8_t kUp = 30;
 constexpr std::uint8_t kDown = 31;
 
-// The codes that act on the screen instead of showing a glyph.
-constexpr bool actsOnScreen(std::uint8_t c) {
-  return c == kBell || c == kTab || c == kLineFeed || c == kHome || c == kClear || c == kReturn ||
-         (c >= kRight && c <= kDown);
+// The codes below 32 that act, as bits of a mask: checking a byte costs one shift.
+constexpr std::uint32_t actingBelowSpace =
+    (1u << kBell) | (1u << kTab) | (1u << kLineFeed) | (1u << kHome) | (1u << kClear) |
+    (1u << kReturn) | (1u << kRight) | (1u << kLeft) | (1u << kUp) | (1u << kDown);
+static_assert(kDown < 32);
+
+constexpr bool acts(std::uint8_t c) {
+  return c < 32 && ((actingBelowSpace >> c) & 1u) != 0;
+}
+
+using Word = std::uint64_t;
+constexpr Word everyByte(std::uint8_t value) {
+  return Word{value} * 0x0101010101010101u;
+}
+
+// True when any of the word's eight bytes is below 32: the only bytes that may act.
+constexpr bool hasByteBelowSpace(Word bytes) {
+  return ((bytes - everyByte(32)) & ~bytes & everyByte(0x80)) != 0;
+}
+
+Word loadWord(const char* bytes) {
+  Word word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// How many characters from the start of `text` are glyphs; text is almost always all glyphs,
+// so eight bytes are checked at once until a word may hold a code that acts.
+std::size_t glyphRunLength(std::string_view text) {
+  std::size_t at = 0;
+  while (at + sizeof(Word) <= text.size() && !hasByteBelowSpace(loadWord(text.data() + at)))
+    at += sizeof(Word);
+  while (at < text.size() && !acts(static_cast<std::uint8_t>(text[at])))
+    ++at;
+  return at;
+}
+
+// Four characters spread to the character bytes of four cells, with `attributes` between.
+Word fourCells(Word characters, Word attributes) {
+  Word lanes = characters & 0xFFFFFFFFu;
+  lanes = (lanes | (lanes << 16)) & 0x0000FFFF0000FFFFu;
+  lanes = (lanes | (lanes << 8)) & 0x00FF00FF00FF00FFu;
+  return lanes | attributes;
+}
+
+static_assert(sizeof(Cell) == 2 && offsetof(Cell, character) == 0 &&
+              std::is_trivially_copyable_v<Cell>);
+
+// The glyphs into consecutive cells of one row, each with `attribute`. On a little-endian
+// machine a cell's character is the low byte of its 16 bits, so four cells are built in one
+// word.
+void writeGlyphs(std::string_view glyphs, std::uint8_t attribute, Cell* cells) {
+  std::size_t at = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    const Word attributes = everyByte(attribute) & 0xFF00FF00FF00FF00u;
+    for (; at + sizeof(Word) <= glyphs.size(); at += sizeof(Word)) {
+      const Word characters = loadWord(glyphs.data() + at);
+      const Word low = fourCells(characters, attributes);
+      const Word high = fourCells(characters >> 32, attributes);
+      std::memcpy(static_cast<void*>(cells + at), &low, sizeof low);
+      std::memcpy(static_cast<void*>(cells + at + 4), &high, sizeof high);
+    }
+  }
+  for (; at < glyphs.size(); ++at)
+    cells[at] = Cell{static_cast<std::uint8_t>(glyphs[at]), attribute};
 }
 
 [[noreturn]] void refuse(std::string_view where) {
@@ -123,7 +188,7 @@ void TextScreen::writeItem(std::string_view text) {
   std::size_t next = 0;
   while (next < text.size()) {
     const auto c = static_cast<std::uint8_t>(text[next]);
-    if (actsOnScreen(c)) {
+    if (acts(c)) {
       writeCharacter(c);
       ++next;
     } else {
@@ -136,18 +201,13 @@ std::size_t TextScreen::putPrintableRun(std::string_view text, std::size_t from)
   // The common case, a run of glyphs within one row, written without the per-character rules.
   if (frame_.cursor.column > screenColumns)
     lineEnd();
-  CellRow& row = frame_.cells[frame_.cursor.row - 1];
-  const std::uint8_t colour = attribute();
-  int column = frame_.cursor.column;
-  std::size_t at = from;
-  for (; at < text.size() && column <= screenColumns; ++at, ++column) {
-    const auto c = static_cast<std::uint8_t>(text[at]);
-    if (actsOnScreen(c))
-      break;
-    row[column - 1] = Cell{c, colour};
-  }
-  frame_.cursor.column = column;
-  return at;
+  const int column = frame_.cursor.column;
+  const std::string_view room = text.substr(from, screenColumns + 1 - column);
+  const std::size_t length = glyphRunLength(room);
+  writeGlyphs(room.substr(0, length), attribute(),
+              &frame_.cells[frame_.cursor.row - 1][column - 1]);
+  frame_.cursor.column = column + static_cast<int>(length);
+  return from + length;
 }
 
 void TextScreen::writeCharacter(std::uint8_t c) {
