@@ -1,12 +1,14 @@
 #include "console/TextScreen.h"
 
-#include <bit>
 #include <cstddef>
-#include <cstring>
 #include <string>
 #include <type_traits>
 
 #include "console/Failure.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zorabel {
 
@@ -33,60 +35,62 @@ constexpr bool acts(std::uint8_t c) {
   return c < 32 && ((actingBelowSpace >> c) & 1u) != 0;
 }
 
-using Word = std::uint64_t;
-constexpr Word everyByte(std::uint8_t value) {
-  return Word{value} * 0x0101010101010101u;
+static_assert(sizeof(Cell) == 2 && offsetof(Cell, character) == 0 &&
+              std::is_trivially_copyable_v<Cell>);
+
+#if defined(__SSE2__)
+// Sixteen characters at a time, where the processor has 16-byte vectors (every x86-64).
+constexpr std::size_t block = 16;
+
+__m128i loadBlock(const char* bytes) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
 }
 
-// True when any of the word's eight bytes is below 32: the only bytes that may act.
-constexpr bool hasByteBelowSpace(Word bytes) {
-  return ((bytes - everyByte(32)) & ~bytes & everyByte(0x80)) != 0;
+// True when any of the block's bytes is below 32: the only bytes that may act.
+bool hasByteBelowSpace(__m128i bytes) {
+  const __m128i shortfall = _mm_subs_epu8(_mm_set1_epi8(32), bytes);  // 0 for 32 and above
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(shortfall, _mm_setzero_si128())) != 0xFFFF;
 }
 
-Word loadWord(const char* bytes) {
-  Word word;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
-}
-
-// How many characters from the start of `text` are glyphs; text is almost always all glyphs,
-// so eight bytes are checked at once until a word may hold a code that acts.
-std::size_t glyphRunLength(std::string_view text) {
+std::size_t glyphBlocksLength(std::string_view text) {
   std::size_t at = 0;
-  while (at + sizeof(Word) <= text.size() && !hasByteBelowSpace(loadWord(text.data() + at)))
-    at += sizeof(Word);
+  while (at + block <= text.size() && !hasByteBelowSpace(loadBlock(text.data() + at)))
+    at += block;
+  return at;
+}
+
+// Whole blocks of glyphs into cells: a cell is its character byte, then its attribute byte.
+std::size_t writeGlyphBlocks(std::string_view glyphs, std::uint8_t attribute, Cell* cells) {
+  const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
+  std::size_t at = 0;
+  for (; at + block <= glyphs.size(); at += block) {
+    const __m128i characters = loadBlock(glyphs.data() + at);
+    auto* out = reinterpret_cast<__m128i*>(cells + at);
+    _mm_storeu_si128(out, _mm_unpacklo_epi8(characters, attributes));
+    _mm_storeu_si128(out + 1, _mm_unpackhi_epi8(characters, attributes));
+  }
+  return at;
+}
+#else
+std::size_t glyphBlocksLength(std::string_view) {
+  return 0;
+}
+std::size_t writeGlyphBlocks(std::string_view, std::uint8_t, Cell*) {
+  return 0;
+}
+#endif
+
+// How many characters from the start of `text` are glyphs.
+std::size_t glyphRunLength(std::string_view text) {
+  std::size_t at = glyphBlocksLength(text);
   while (at < text.size() && !acts(static_cast<std::uint8_t>(text[at])))
     ++at;
   return at;
 }
 
-// Four characters spread to the character bytes of four cells, with `attributes` between.
-Word fourCells(Word characters, Word attributes) {
-  Word lanes = characters & 0xFFFFFFFFu;
-  lanes = (lanes | (lanes << 16)) & 0x0000FFFF0000FFFFu;
-  lanes = (lanes | (lanes << 8)) & 0x00FF00FF00FF00FFu;
-  return lanes | attributes;
-}
-
-static_assert(sizeof(Cell) == 2 && offsetof(Cell, character) == 0 &&
-              std::is_trivially_copyable_v<Cell>);
-
-// The glyphs into consecutive cells of one row, each with `attribute`. On a little-endian
-// machine a cell's character is the low byte of its 16 bits, so four cells are built in one
-// word.
+// The glyphs into consecutive cells of one row, each with `attribute`.
 void writeGlyphs(std::string_view glyphs, std::uint8_t attribute, Cell* cells) {
-  std::size_t at = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    const Word attributes = everyByte(attribute) & 0xFF00FF00FF00FF00u;
-    for (; at + sizeof(Word) <= glyphs.size(); at += sizeof(Word)) {
-      const Word characters = loadWord(glyphs.data() + at);
-      const Word low = fourCells(characters, attributes);
-      const Word high = fourCells(characters >> 32, attributes);
-      std::memcpy(static_cast<void*>(cells + at), &low, sizeof low);
-      std::memcpy(static_cast<void*>(cells + at + 4), &high, sizeof high);
-    }
-  }
-  for (; at < glyphs.size(); ++at)
+  for (std::size_t at = writeGlyphBlocks(glyphs, attribute, cells); at < glyphs.size(); ++at)
     cells[at] = Cell{static_cast<std::uint8_t>(glyphs[at]), attribute};
 }
 
