@@ -3,14 +3,16 @@
 
 Python 3 standard library only. Run from a directory that holds tomarind.rnd:
 
-  keybench.py --zorabel PATH --less-text FILE [--runs 7] [--gap-ms 50] [--notice-runs 3]
+  keybench.py --zorabel PATH --less-text FILE [--less-line N] [--runs 7] [--gap-ms 50]
+              [--notice-runs 3]
 
 For every key it records the bytes the program wrote in answer, the time from writing the
 key to the last byte of that answer, and the CPU time all the program's threads used for it
-(/proc/PID/task/*/schedstat). The next key goes when the answer has been quiet for --gap-ms.
+(/proc/PID/task/*/schedstat). less starts at line N of the text (--less-line), so that it
+moves through the same lines as zorabel's page does; its start-up is measured at the top. The next key goes when the answer has been quiet for --gap-ms.
 Each figure is the median over the keys of a run, then the median over --runs runs, the two
-programs' runs taking turns. Start-up is the time from the end of exec to the last byte of
-the first screen, and the CPU time to then. The closing notice (Escape in the menu) is
+programs' runs taking turns. Start-up is the time from the spawn to the last byte of the
+first screen, and the CPU time to then. The closing notice (Escape in the menu) is
 measured to the program's exit: its CPU time and how often the program went to sleep.
 
   keybench.py --instructions --zorabel PATH --less-text FILE
@@ -92,25 +94,14 @@ class PtyProgram:
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
         environment = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TERM": "xterm-256color",
                        "LANG": "C.UTF-8", "HOME": os.environ.get("HOME", "/")}
-        # The pipe closes on exec: its end is the moment the program itself begins.
-        exec_done_read, exec_done_write = os.pipe()
-        self.pid = os.fork()
-        if self.pid == 0:
-            try:
-                os.close(master)
-                os.close(exec_done_read)
-                os.setsid()
-                fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
-                for fd in (0, 1, 2):
-                    os.dup2(slave, fd)
-                os.execvpe(argv[0], argv, environment)
-            finally:
-                os._exit(127)
-        os.close(exec_done_write)
-        os.read(exec_done_read, 1)
+        # posix_spawn does not copy this process first, so the program's start-up is not
+        # charged for tearing a copy of it down. Opened after setsid, the terminal becomes
+        # the program's controlling terminal.
+        actions = [(os.POSIX_SPAWN_OPEN, 0, os.ttyname(slave), os.O_RDWR, 0),
+                   (os.POSIX_SPAWN_DUP2, 0, 1), (os.POSIX_SPAWN_DUP2, 0, 2)]
         self.started = time.monotonic_ns()
-        self.cpu_before_exec = cpu_ns(self.pid)
-        os.close(exec_done_read)
+        self.pid = os.posix_spawnp(argv[0], argv, environment, file_actions=actions,
+                                   setsid=True)
         os.close(slave)
         self.fd = master
         os.set_blocking(master, False)
@@ -157,7 +148,7 @@ class PtyProgram:
     def start(self, quiet_ms):
         data, last = self.read_answer(self.started, quiet_ms, first_timeout_s=10.0)
         return {"bytes": len(data), "ms": None if last is None else (last - self.started) / 1e6,
-                "cpu_us": (cpu_ns(self.pid) - self.cpu_before_exec) / 1e3}
+                "cpu_us": cpu_ns(self.pid) / 1e3}
 
     def press(self, name, quiet_ms):
         before = cpu_ns(self.pid)
@@ -253,11 +244,17 @@ def figure(value, digits):
     return "-" if value is None else ("%." + str(digits) + "f") % value
 
 
+def less_command(args):
+    return ["less", "+%d" % args.less_line, args.less_text]
+
+
 def report_timing(args):
     zorabel_runs, less_runs = [], []
     for _ in range(args.runs):  # alternated, so both see the same machine
         zorabel_runs.append(run_segments([args.zorabel], ZORABEL_SEGMENTS, args.gap_ms))
-        less_runs.append(run_segments(["less", args.less_text], LESS_SEGMENTS, args.gap_ms))
+        less_runs.append(run_segments(less_command(args), LESS_SEGMENTS, args.gap_ms))
+        # less's own start-up is at the top of the text: a later line costs it a search.
+        less_runs[-1]["start-up"] = run_segments(["less", args.less_text], [], 0)["start-up"]
     print("%d runs, keys %g ms apart, medians; latency: key to the last byte of the answer"
           % (args.runs, args.gap_ms))
     header = "%-16s %8s %10s %9s   %-10s %8s %10s %9s" % (
@@ -271,7 +268,7 @@ def report_timing(args):
                     figure(over_runs(runs, label, "ms"), 3),
                     figure(over_runs(runs, label, "cpu_us"), 1)]
         print("%-16s %8s %10s %9s   %-10s %8s %10s %9s" % tuple(row))
-    print("(start-up: from exec to the last byte of the first screen)")
+    print("(start-up: from the spawn to the last byte of the first screen)")
     if args.notice_runs:
         notices = [measure_notice(args.zorabel) for _ in range(args.notice_runs)]
         print("closing notice to exit: %s ms CPU, %s sleeps (median of %d)"
@@ -306,9 +303,9 @@ def report_instructions(args):
         ("zorabel", [args.zorabel], "menu Down", expand(["Down*4"]), expand(["Down*16"])),
         ("zorabel", [args.zorabel], "page line Down", expand(["Enter Down*4"]), expand(["Down*16"])),
         ("zorabel", [args.zorabel], "Page Down", expand(["Enter PgDn*4"]), expand(["PgDn*16"])),
-        ("less", ["less", args.less_text], "start-up", [], []),
-        ("less", ["less", args.less_text], "line Down", expand(["Down*4"]), expand(["Down*16"])),
-        ("less", ["less", args.less_text], "Page Down", expand(["PgDn*4"]), expand(["PgDn*16"])),
+        ("less", less_command(args), "start-up", [], []),
+        ("less", less_command(args), "line Down", expand(["Down*4"]), expand(["Down*16"])),
+        ("less", less_command(args), "Page Down", expand(["PgDn*4"]), expand(["PgDn*16"])),
     ]
     work = tempfile.mkdtemp(prefix="keybench-")
     print("instructions (callgrind), per key from the difference of two sessions; profiles in")
@@ -330,6 +327,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--zorabel", required=True)
     parser.add_argument("--less-text", required=True)
+    parser.add_argument("--less-line", type=int, default=1)
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--gap-ms", type=float, default=50.0)
     parser.add_argument("--notice-runs", type=int, default=3)
