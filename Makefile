@@ -7,7 +7,7 @@ CLANG_BUILD ?= build-clang
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all setup build run test test-sanitize fuzz bench check-builds release package check-package clean
+.PHONY: all setup build run test test-sanitize fuzz bench bench-instructions check-builds release package check-package clean
 
 all: build
 
@@ -64,6 +64,9 @@ check-package: package
 
 bench: build
 	scripts/run-bench $(BUILD)
+
+bench-instructions: build
+	scripts/run-bench $(BUILD) --instructions
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(RELEASE_BUILD) $(CLANG_BUILD)

@@ -1,7 +1,9 @@
 #include "browser/ClosingNotice.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <string_view>
 
 #include "browser/Session.h"
@@ -36,7 +38,7 @@ constexpr std::array<NoticeBlock, 4> noticeBlocks{{
 
 constexpr double secondsPerDay = 86400;
 constexpr std::int16_t countEnd = 10;
-// The count only needs the clock's resolution; sleeping between passes spares the processor.
+// A pass of the count; it need not come more often than the clock's resolution.
 constexpr auto passSlice = std::chrono::milliseconds(10);
 
 void writeNotice(TextScreen& screen) {
@@ -52,6 +54,17 @@ void writeWaitLine(TextScreen& screen, std::int16_t elapsed) {
   screen.print("PLEASE WAIT: ");
   screen.printNumber(elapsed);
   screen.printLine(" / 10");
+}
+
+// The count moves on once the readings lie half a second past it (the rounding rule). The
+// passes before then cannot see it move, so the loop sleeps through them in whole passes and
+// the count moves on at the same pass as it would without the sleep. The readings' rounding
+// errors stay well below one pass, so the sleep never reaches past that pass.
+Instant untilCountCanMove(double waited, std::int16_t count) {
+  const double passesLeft =
+      (count + 0.5 - waited) / std::chrono::duration<double>(passSlice).count();
+  const auto skipped = static_cast<std::int64_t>(std::floor(passesLeft));
+  return passSlice * std::max<std::int64_t>(1, skipped);
 }
 
 }  // namespace
@@ -71,11 +84,12 @@ void closingNotice(Session& session) {
   screen.setColor(7, 0);
   for (;;) {
     const double noticeNow = machine.clock().timerSeconds();
-    const std::int16_t elapsed = toInt16(secondsBetween(noticeStart, noticeNow));
+    const double waited = secondsBetween(noticeStart, noticeNow);
+    const std::int16_t elapsed = toInt16(waited);
     writeWaitLine(screen, elapsed);
     if (elapsed >= countEnd)
       break;
-    machine.yield(passSlice);
+    machine.yield(untilCountCanMove(waited, elapsed));
   }
   endProgram(session);
 }

@@ -1,5 +1,6 @@
 #include "console/Machine.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace zorabel {
@@ -26,10 +27,16 @@ void Machine::present() {
 }
 
 void Machine::yield(Instant slice) {
-  const Instant now = host_.now();
-  if (now - lastPresent_ >= busyPresentInterval)
-    present();
-  keys_.sleepUntil(now + slice, KeyInput::Showing::asIs);
+  const Instant until = host_.now() + slice;
+  if (screen_.revision() != presentedRevision_) {
+    // A change is shown as soon as the rate allows, never held back for the rest of a long
+    // slice.
+    const Instant allowed = lastPresent_ + busyPresentInterval;
+    keys_.sleepUntil(std::min(until, allowed), KeyInput::Showing::asIs);
+    if (host_.now() >= allowed)
+      present();
+  }
+  keys_.sleepUntil(until, KeyInput::Showing::asIs);
 }
 
 void Machine::finish() {

@@ -28,7 +28,8 @@ class Machine {
 
   // Hands the screen to the host when it has changed since the last time.
   void present();
-  // For busy loops: lets up to `slice` pass, showing the screen at most ~60 times a second.
+  // For busy loops: lets `slice` pass, showing a changed screen at most ~60 times a second
+  // and, within a longer slice, as soon as that rate allows.
   void yield(Instant slice);
   // The end of the run: silence, and give the host back with the last screen on view.
   void finish();

@@ -1,8 +1,14 @@
 #include "console/TextScreen.h"
 
+#include <cstddef>
 #include <string>
+#include <type_traits>
 
 #include "console/Failure.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zorabel {
 
@@ -19,10 +25,73 @@ constexpr std::uint8_t kLeft = 29;
 constexpr std::uint8_t kUp = 30;
 constexpr std::uint8_t kDown = 31;
 
-// The codes that act on the screen instead of showing a glyph.
-constexpr bool actsOnScreen(std::uint8_t c) {
-  return c == kBell || c == kTab || c == kLineFeed || c == kHome || c == kClear || c == kReturn ||
-         (c >= kRight && c <= kDown);
+// The codes below 32 that act, as bits of a mask: checking a byte costs one shift.
+constexpr std::uint32_t actingBelowSpace =
+    (1u << kBell) | (1u << kTab) | (1u << kLineFeed) | (1u << kHome) | (1u << kClear) |
+    (1u << kReturn) | (1u << kRight) | (1u << kLeft) | (1u << kUp) | (1u << kDown);
+static_assert(kDown < 32);
+
+constexpr bool acts(std::uint8_t c) {
+  return c < 32 && ((actingBelowSpace >> c) & 1u) != 0;
+}
+
+static_assert(sizeof(Cell) == 2 && offsetof(Cell, character) == 0 &&
+              std::is_trivially_copyable_v<Cell>);
+
+#if defined(__SSE2__)
+// Sixteen characters at a time, where the processor has 16-byte vectors (every x86-64).
+constexpr std::size_t block = 16;
+
+__m128i loadBlock(const char* bytes) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+}
+
+// True when any of the block's bytes is below 32: the only bytes that may act.
+bool hasByteBelowSpace(__m128i bytes) {
+  const __m128i shortfall = _mm_subs_epu8(_mm_set1_epi8(32), bytes);  // 0 for 32 and above
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(shortfall, _mm_setzero_si128())) != 0xFFFF;
+}
+
+std::size_t glyphBlocksLength(std::string_view text) {
+  std::size_t at = 0;
+  while (at + block <= text.size() && !hasByteBelowSpace(loadBlock(text.data() + at)))
+    at += block;
+  return at;
+}
+
+// Whole blocks of glyphs into cells: a cell is its character byte, then its attribute byte.
+std::size_t writeGlyphBlocks(std::string_view glyphs, std::uint8_t attribute, Cell* cells) {
+  const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
+  std::size_t at = 0;
+  for (; at + block <= glyphs.size(); at += block) {
+    const __m128i characters = loadBlock(glyphs.data() + at);
+    auto* out = reinterpret_cast<__m128i*>(cells + at);
+    _mm_storeu_si128(out, _mm_unpacklo_epi8(characters, attributes));
+    _mm_storeu_si128(out + 1, _mm_unpackhi_epi8(characters, attributes));
+  }
+  return at;
+}
+#else
+std::size_t glyphBlocksLength(std::string_view) {
+  return 0;
+}
+std::size_t writeGlyphBlocks(std::string_view, std::uint8_t, Cell*) {
+  return 0;
+}
+#endif
+
+// How many characters from the start of `text` are glyphs.
+std::size_t glyphRunLength(std::string_view text) {
+  std::size_t at = glyphBlocksLength(text);
+  while (at < text.size() && !acts(static_cast<std::uint8_t>(text[at])))
+    ++at;
+  return at;
+}
+
+// The glyphs into consecutive cells of one row, each with `attribute`.
+void writeGlyphs(std::string_view glyphs, std::uint8_t attribute, Cell* cells) {
+  for (std::size_t at = writeGlyphBlocks(glyphs, attribute, cells); at < glyphs.size(); ++at)
+    cells[at] = Cell{static_cast<std::uint8_t>(glyphs[at]), attribute};
 }
 
 [[noreturn]] void refuse(std::string_view where) {
@@ -123,7 +192,7 @@ void TextScreen::writeItem(std::string_view text) {
   std::size_t next = 0;
   while (next < text.size()) {
     const auto c = static_cast<std::uint8_t>(text[next]);
-    if (actsOnScreen(c)) {
+    if (acts(c)) {
       writeCharacter(c);
       ++next;
     } else {
@@ -136,18 +205,13 @@ std::size_t TextScreen::putPrintableRun(std::string_view text, std::size_t from)
   // The common case, a run of glyphs within one row, written without the per-character rules.
   if (frame_.cursor.column > screenColumns)
     lineEnd();
-  CellRow& row = frame_.cells[frame_.cursor.row - 1];
-  const std::uint8_t colour = attribute();
-  int column = frame_.cursor.column;
-  std::size_t at = from;
-  for (; at < text.size() && column <= screenColumns; ++at, ++column) {
-    const auto c = static_cast<std::uint8_t>(text[at]);
-    if (actsOnScreen(c))
-      break;
-    row[column - 1] = Cell{c, colour};
-  }
-  frame_.cursor.column = column;
-  return at;
+  const int column = frame_.cursor.column;
+  const std::string_view room = text.substr(from, screenColumns + 1 - column);
+  const std::size_t length = glyphRunLength(room);
+  writeGlyphs(room.substr(0, length), attribute(),
+              &frame_.cells[frame_.cursor.row - 1][column - 1]);
+  frame_.cursor.column = column + static_cast<int>(length);
+  return from + length;
 }
 
 void TextScreen::writeCharacter(std::uint8_t c) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "browser/Browser.h"
 #include "console/Numbers.h"
 #include "tests/support/BrowserRun.h"
 #include "tests/support/ScreenText.h"
@@ -99,6 +102,31 @@ TEST(ClosingNotice, CountGoesOnAcrossMidnight) {
   EXPECT_EQ(rowChars(last, 24), padded("PLEASE WAIT:  10  / 10"));
   EXPECT_LT(run.last().time, 10.0f) << "ended after midnight, on the count";
   expectNotice(last);
+}
+
+// Counts the busy waits the program makes, each one a wake of the processor on a real host.
+class WakeCountingHost : public ScriptHost {
+ public:
+  using ScriptHost::ScriptHost;
+  std::optional<KeyPress> nextKeyPress(std::optional<Instant> deadline, WaitReason why) override {
+    if (why == WaitReason::busy && deadline && *deadline > now())
+      ++sleeps;
+    return ScriptHost::nextKeyPress(deadline, why);
+  }
+  int sleeps = 0;
+};
+
+TEST(ClosingNotice, SleepsOnlyNearTheMomentsTheCountMoves) {
+  TempDirectory dir;
+  writeTestBook(dir.path(), 100);
+  std::ostringstream json;
+  ScriptOptions options;
+  options.keepHistory = true;
+  options.writeJson = false;
+  WakeCountingHost host(options, {*parseScriptToken("esc")}, json);
+  runBrowser(host, dir.path().string());
+  EXPECT_EQ(rowChars(host.history().back().frame, 24), padded("PLEASE WAIT:  10  / 10"));
+  EXPECT_LE(host.sleeps, 30) << "a few for each of the ten moves, not one each 10 ms";
 }
 
 }  // namespace

@@ -186,6 +186,53 @@ TEST(TextScreen, GlyphCodesAreWrittenLikeLetters) {
   EXPECT_EQ(screen.cursor(), (Position{4, 9}));
 }
 
+// Every glyph code, low and high, in a text of `length` characters.
+std::string glyphText(std::size_t length) {
+  const std::string glyphs{"\x00\x01\x06\x08\x0e\x1b\x20\x41\x7f\x80\xb3\xdb\xff", 13};
+  std::string text;
+  for (std::size_t i = 0; i < length; ++i)
+    text += glyphs[(i * 7) % glyphs.size()];
+  return text;
+}
+
+TEST(TextScreen, GlyphRunStopsAtACodeThatActsWherever) {
+  // A bell at each place of a full row: the glyphs on both sides of it land side by side.
+  for (std::size_t place = 0; place < 80; ++place) {
+    int rings = 0;
+    TextScreen screen([&] { ++rings; });
+    std::string text = glyphText(80);
+    text[place] = '\a';
+    screen.locate(1, 1);
+    screen.print(text);
+    std::string written = text;
+    written.erase(place, 1);
+    written += ' ';  // column 80 keeps its blank
+    const CellRow& row = screen.cells()[0];
+    for (std::size_t at = 0; at < 80; ++at)
+      ASSERT_EQ(row[at].character, static_cast<std::uint8_t>(written[at]))
+          << "bell at " << place << ", cell " << at + 1;
+    EXPECT_EQ(screen.cursor(), (Position{1, 80})) << "bell at " << place;
+    EXPECT_EQ(rings, 1);
+  }
+}
+
+TEST(TextScreen, GlyphRunFillsTheRowFromAnyColumnInTheCurrentAttribute) {
+  for (int column = 1; column <= 80; ++column) {
+    TextScreen screen;
+    screen.setColor(30, 1);  // blinking yellow on blue: attribute 158, its top bit set
+    const std::string text = glyphText(static_cast<std::size_t>(81 - column));
+    screen.locate(7, column);
+    screen.print(text);
+    const CellRow& row = screen.cells()[6];
+    for (int at = 1; at <= 80; ++at) {
+      const Cell expected =
+          at < column ? Cell{} : Cell{static_cast<std::uint8_t>(text[at - column]), 158};
+      ASSERT_EQ(row[at - 1], expected) << "from column " << column << ", cell " << at;
+    }
+    EXPECT_EQ(screen.cursor(), (Position{7, 81}));
+  }
+}
+
 TEST(TextScreen, BellRingsWithoutWriting) {
   int rings = 0;
   TextScreen screen([&] { ++rings; });
