@@ -25,6 +25,17 @@ ConsoleKeyEvent keyEventOf(const KEY_EVENT_RECORD& record) {
   return event;
 }
 
+// Sets the buffer's size, colours and window. Windows takes the window's right and bottom
+// edges as one past the last cell here, though it reports them as the last cell; wine takes
+// them as reported. `info` holds them as reported.
+bool setScreenInfo(HANDLE out, CONSOLE_SCREEN_BUFFER_INFOEX info) {
+  CONSOLE_SCREEN_BUFFER_INFOEX pastTheEdge = info;
+  ++pastTheEdge.srWindow.Right;
+  ++pastTheEdge.srWindow.Bottom;
+  return ::SetConsoleScreenBufferInfoEx(out, &pastTheEdge) ||
+         ::SetConsoleScreenBufferInfoEx(out, &info);
+}
+
 DWORD millisecondsUntil(std::optional<Instant> until, Instant now) {
   if (!until)
     return INFINITE;
@@ -67,10 +78,11 @@ void ConsoleHost::takeConsole() {
   ::SetConsoleCtrlHandler(keepRunning, TRUE);
   // No processed input: Ctrl+C arrives as a key. Window events: resizes repaint.
   ::SetConsoleMode(in_, ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
+  // After the resize, which may show the cursor again.
+  fitScreen();
   CONSOLE_CURSOR_INFO hidden = originalCursor_;
   hidden.bVisible = FALSE;
   ::SetConsoleCursorInfo(out_, &hidden);
-  fitScreen();
 }
 
 // An 80x25 buffer with the CGA colours, and the window to match where the console allows;
@@ -79,18 +91,14 @@ void ConsoleHost::fitScreen() {
   CONSOLE_SCREEN_BUFFER_INFOEX info = original_;
   std::copy(std::begin(cgaColourTable), std::end(cgaColourTable), info.ColorTable);
   info.dwSize = {screenColumns, screenRows};
-  // SetConsoleScreenBufferInfoEx takes the window's right and bottom edges as exclusive,
-  // though GetConsoleScreenBufferInfoEx gives them inclusive.
-  info.srWindow = {0, 0, screenColumns, screenRows};
+  info.srWindow = {0, 0, screenColumns - 1, screenRows - 1};
   info.wAttributes = 0x07;
-  if (!::SetConsoleScreenBufferInfoEx(out_, &info)) {
+  if (!setScreenInfo(out_, info)) {
     // The buffer could not shrink: keep its size and window, with the colours.
     info = original_;
     std::copy(std::begin(cgaColourTable), std::end(cgaColourTable), info.ColorTable);
-    ++info.srWindow.Right;
-    ++info.srWindow.Bottom;
     info.wAttributes = 0x07;
-    ::SetConsoleScreenBufferInfoEx(out_, &info);
+    setScreenInfo(out_, info);
   }
   const SMALL_RECT window{0, 0, screenColumns - 1, screenRows - 1};
   ::SetConsoleWindowInfo(out_, TRUE, &window);
@@ -108,10 +116,7 @@ void ConsoleHost::giveBack() {
   taken_ = Taken::no;
   tones_.silence();
   // The colours, modes and cursor as they were; the size too, the last screen left on view.
-  CONSOLE_SCREEN_BUFFER_INFOEX info = original_;
-  ++info.srWindow.Right;
-  ++info.srWindow.Bottom;
-  ::SetConsoleScreenBufferInfoEx(out_, &info);
+  setScreenInfo(out_, original_);
   ::SetConsoleCursorInfo(out_, &originalCursor_);
   ::SetConsoleMode(in_, originalInputMode_);
   ::SetConsoleMode(out_, originalOutputMode_);
