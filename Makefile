@@ -9,7 +9,7 @@ WINDOWS_ZIP ?= $(WINDOWS_BUILD)/zorabel-windows-x86_64.zip
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all setup build run test test-sanitize fuzz bench check-builds windows test-windows clean
+.PHONY: all setup build run test test-sanitize fuzz bench check-builds release package check-package windows test-windows clean
 
 all: build
 
@@ -22,7 +22,10 @@ $(BUILD)/build.ninja:
 build: setup $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only what running needs: the reader, the replay (run-sample falls back on it without a
+# terminal) and the sample book.
+run: setup $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target zorabel zorabel-replay sample-book
 	@scripts/run-sample $(BUILD)
 
 test: build
@@ -41,9 +44,7 @@ fuzz: setup
 
 # The builds users and packagers make, which must stay free of warnings: g++ Release and
 # clang++'s default build.
-check-builds: setup
-	cmake -S . -B $(RELEASE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORABEL_WERROR=ON -DZORABEL_TESTS=OFF -DZORABEL_BENCH=OFF
-	cmake --build $(RELEASE_BUILD) -j $(JOBS)
+check-builds: release
 	CXX=clang++ cmake -S . -B $(CLANG_BUILD) -G Ninja -DZORABEL_WERROR=ON
 	cmake --build $(CLANG_BUILD) -j $(JOBS)
 
@@ -63,6 +64,22 @@ windows: build
 # The Windows tests under wine, in a wine prefix of the build's own.
 test-windows: windows
 	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The Release build, which the Debian package is made from, with Debian's hardening flags.
+DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+release: setup
+	cmake -S . -B $(RELEASE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORABEL_WERROR=ON -DZORABEL_TESTS=OFF -DZORABEL_BENCH=OFF \
+	  -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)"
+	cmake --build $(RELEASE_BUILD) -j $(JOBS)
+
+# The .deb, in $(RELEASE_BUILD)/.
+package: release
+	cd $(RELEASE_BUILD) && cpack -G DEB
+
+# lintian, then the programs run from the unpacked package.
+check-package: package
+	scripts/check-package $(RELEASE_BUILD)
 
 bench: build
 	scripts/run-bench $(BUILD)

@@ -110,10 +110,14 @@ int main(int argc, char** argv) {
   const auto profile =
       zorabel::decideProfile(environment, zorabel::readTerminfo(environment.term, terminal));
   zorabel::SignalWatch signals;
-  zorabel::TerminalHost host(terminal, profile, signals);
+  {
+    zorabel::TerminalHost host(terminal, profile, signals);
 #ifdef ZORABEL_HAVE_SOUND
-  host.useSound(zorabel::chooseSoundOutput([&host] { host.ringBell(); }));
+    host.useSound(zorabel::chooseSoundOutput([&host] { host.ringBell(); }));
 #endif
-  host.start();
-  return zorabel::runBrowser(host);
+    host.start();
+    zorabel::runBrowser(host);
+  }
+  signals.dieOfNotedSignal();  // ended for a signal that ends a process: end as it would
+  return 0;
 }

@@ -96,6 +96,7 @@ class Descriptor {
   }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
+  Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
   int get() const { return fd_; }
   int release() { return std::exchange(fd_, -1); }
 
@@ -163,18 +164,38 @@ bool isRefusal(int err) {
   return err == EACCES || err == EPERM || err == EROFS || err == ETXTBSY;
 }
 
-// Opens read-write, then write-only, then read-only while access is refused. O_NONBLOCK keeps
-// a FIFO or a device from holding the open; the caller then refuses what is not a file.
-int openExisting(int directoryFd, const std::string& name) {
+// A handle on the named file that opens nothing but the name: a FIFO, a device or a file
+// watched for writes learns nothing of it. Symbolic links are followed.
+int openHandle(int directoryFd, const std::string& name) {
+  return retryOnInterrupt(
+      [&] { return ::openat(directoryFd, name.c_str(), O_PATH | O_NOCTTY | O_CLOEXEC); });
+}
+
+// The program only reads, so reading comes first; the other accesses are tried only where
+// reading is refused, so that a book that may only be written still opens and then fails
+// at its first read. O_NONBLOCK makes a file held under another program's lease refuse the
+// open at once instead of waiting for the lease to be given up.
+int openForReading(int directoryFd, const std::string& path) {
   int fd = -1;
-  for (const int access : {O_RDWR, O_WRONLY, O_RDONLY}) {
+  for (const int access : {O_RDONLY, O_RDWR, O_WRONLY}) {
     fd = retryOnInterrupt([&] {
-      return ::openat(directoryFd, name.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      return ::openat(directoryFd, path.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     });
     if (fd >= 0 || !isRefusal(errno))
       break;
   }
   return fd;
+}
+
+struct stat statusOf(int fd) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0)
+    throw Failure(failureForOpenError(errno), kWhereOpen);
+  return status;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // Creates an empty book file, never through a symbolic link and never over an existing file.
@@ -189,24 +210,38 @@ void createEmptyBook(int directoryFd) {
   ::close(fd);
 }
 
-Descriptor openOrCreate(int directoryFd) {
-  const std::string name = findBookName(directoryFd);
-  int fd = openExisting(directoryFd, name);
-  if (fd < 0 && errno == ENOENT) {
-    createEmptyBook(directoryFd);
-    fd = openExisting(directoryFd, std::string(bookFileName));
-  }
+// The book's type is learned from the handle before the book is opened: what is not a
+// regular file (a FIFO with a program waiting at its other end, a device) is refused without
+// being opened. The book is then opened through the handle's own link in /proc, so that
+// nothing put in its place meanwhile is opened; where /proc is missing, by its name again,
+// and kept only when it is still the file looked at.
+Descriptor openRegularFile(int directoryFd, const std::string& name, int handle) {
+  const struct stat looked = statusOf(handle);
+  if (!S_ISREG(looked.st_mode))
+    throw Failure(FailureCode::pathFileAccessError, kWhereOpen);
+  int fd = openForReading(AT_FDCWD, "/proc/self/fd/" + std::to_string(handle));
+  if (fd < 0 && errno == ENOENT)
+    fd = openForReading(directoryFd, name);
   if (fd < 0)
     throw Failure(failureForOpenError(errno), kWhereOpen);
-  return Descriptor(fd);
+  Descriptor book(fd);
+  if (!sameFile(statusOf(book.get()), looked))
+    throw Failure(FailureCode::pathFileAccessError, kWhereOpen);
+  return book;
 }
 
-void requireRegularFile(int fd) {
-  struct stat status {};
-  if (::fstat(fd, &status) != 0)
+Descriptor openOrCreate(int directoryFd) {
+  std::string name = findBookName(directoryFd);
+  int handle = openHandle(directoryFd, name);
+  if (handle < 0 && errno == ENOENT) {
+    createEmptyBook(directoryFd);
+    name = bookFileName;
+    handle = openHandle(directoryFd, name);
+  }
+  if (handle < 0)
     throw Failure(failureForOpenError(errno), kWhereOpen);
-  if (!S_ISREG(status.st_mode))
-    throw Failure(FailureCode::pathFileAccessError, kWhereOpen);
+  const Descriptor owned(handle);
+  return openRegularFile(directoryFd, name, owned.get());
 }
 
 // The size in bytes, learned by moving to the end and back to where the position was.
@@ -244,7 +279,6 @@ void BookFile::openBookFile(const std::string& directory) {
   close();
   const Descriptor directoryFd = openDirectory(directory);
   Descriptor book = openOrCreate(directoryFd.get());
-  requireRegularFile(book.get());
   const std::int64_t size = measure(book.get());
   recordCount_ = static_cast<float>(static_cast<double>(size) / static_cast<double>(recordSize));
   descriptor_ = book.release();

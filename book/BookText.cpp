@@ -99,7 +99,9 @@ namespace {
 
 constexpr std::uint8_t kQuestionMark = '?';
 constexpr std::uint8_t kBlank = ' ';
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr char32_t kByteOrderMark = U'\uFEFF';
+// Records are handed on in runs of about this many bytes.
+constexpr std::size_t kRecordRun = recordSize * 1024;
 
 // A glyph whose code acts on the screen, and the code of a glyph that looks like it.
 std::optional<std::uint8_t> lookalike(char32_t c) {
@@ -108,164 +110,55 @@ std::optional<std::uint8_t> lookalike(char32_t c) {
   return std::nullopt;
 }
 
-// Decodes one UTF-8 character at `pos`, moving `pos` past it; nullopt when the bytes there are
-// not valid UTF-8 (truncated, overlong, a surrogate or beyond U+10FFFF).
-std::optional<char32_t> decodeUtf8(std::string_view text, std::size_t& pos) {
-  const auto lead = static_cast<std::uint8_t>(text[pos]);
-  int length;
-  char32_t c;
-  char32_t least;
-  if (lead < 0x80) {
-    ++pos;
-    return lead;
-  } else if ((lead & 0xE0) == 0xC0) {
-    length = 2, c = lead & 0x1F, least = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, c = lead & 0x0F, least = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, c = lead & 0x07, least = 0x10000;
-  } else {
-    return std::nullopt;
+// Decodes UTF-8 a byte at a time, so that a character may span two pieces of the text.
+// Refuses what is not valid UTF-8: a bad lead or continuation byte, an overlong form, a
+// surrogate or a value beyond U+10FFFF.
+class Utf8Decoder {
+ public:
+  enum class Step { character, more, invalid };
+
+  Step feed(std::uint8_t byte) {
+    if (needed_ == 0)
+      return start(byte);
+    if ((byte & 0xC0) != 0x80)
+      return Step::invalid;
+    value_ = (value_ << 6) | (byte & 0x3F);
+    if (--needed_ > 0)
+      return Step::more;
+    if (value_ < least_ || value_ > 0x10FFFF || (value_ >= 0xD800 && value_ <= 0xDFFF))
+      return Step::invalid;
+    return Step::character;
   }
-  if (pos + static_cast<std::size_t>(length) > text.size())
-    return std::nullopt;
-  for (int i = 1; i < length; ++i) {
-    const auto next = static_cast<std::uint8_t>(text[pos + static_cast<std::size_t>(i)]);
-    if ((next & 0xC0) != 0x80)
-      return std::nullopt;
-    c = (c << 6) | (next & 0x3F);
+  char32_t value() const { return value_; }
+  bool inCharacter() const { return needed_ > 0; }
+
+ private:
+  Step start(std::uint8_t lead) {
+    if (lead < 0x80) {
+      value_ = lead;
+      return Step::character;
+    }
+    if ((lead & 0xE0) == 0xC0) {
+      needed_ = 1, value_ = lead & 0x1F, least_ = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+      needed_ = 2, value_ = lead & 0x0F, least_ = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+      needed_ = 3, value_ = lead & 0x07, least_ = 0x10000;
+    } else {
+      return Step::invalid;
+    }
+    return Step::more;
   }
-  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-    return std::nullopt;
-  pos += static_cast<std::size_t>(length);
-  return c;
-}
+
+  int needed_ = 0;
+  char32_t value_ = 0;
+  char32_t least_ = 0;
+};
 
 // One byte of a record, with the column of the text character it came from.
 struct PackedByte {
   std::uint8_t code;
   std::size_t column;
-};
-
-class LinePacker {
- public:
-  LinePacker(const PackOptions& options, PackResult& result) : options_(options), result_(result) {}
-
-  void pack(std::string_view line, std::size_t lineNumber) {
-    lineNumber_ = lineNumber;
-    bytes_.clear();
-    if (options_.encoding == TextEncoding::utf8) {
-      decodeUtf8Line(line);
-    } else {
-      decodeCp437Line(line);
-    }
-    while (!bytes_.empty() && bytes_.back().code == kBlank)
-      bytes_.pop_back();
-    emitRecords();
-  }
-
- private:
-  void change(std::size_t column, PackChangeKind kind, char32_t c = 0, std::uint8_t to = 0) {
-    result_.changes.push_back({lineNumber_, column, kind, c, to});
-  }
-
-  void decodeUtf8Line(std::string_view line) {
-    std::size_t pos = 0;
-    for (std::size_t column = 1; pos < line.size(); ++column) {
-      const auto c = decodeUtf8(line, pos);
-      if (!c)
-        throw TextError(lineNumber_, column, "not valid UTF-8");
-      addUnicode(*c, column);
-    }
-  }
-
-  void decodeCp437Line(std::string_view line) {
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      const auto code = static_cast<std::uint8_t>(line[i]);
-      const std::size_t column = i + 1;
-      if (code == '\t') {
-        expandTab(column);
-      } else if (code == 0 || isActingByte(code)) {
-        change(column, PackChangeKind::controlCharacter, code, kQuestionMark);
-        add(kQuestionMark, column);
-      } else {
-        add(code, column);
-      }
-    }
-  }
-
-  void addUnicode(char32_t c, std::size_t column) {
-    if (c == U'\t') {
-      expandTab(column);
-      return;
-    }
-    if (c < 0x20 || c == 0x7F) {
-      change(column, PackChangeKind::controlCharacter, c, kQuestionMark);
-      add(kQuestionMark, column);
-      return;
-    }
-    const auto code = unicodeToCp437(c);
-    if (!code || *code == 0) {
-      change(column, PackChangeKind::notInCodePage, c, kQuestionMark);
-      add(kQuestionMark, column);
-    } else if (isActingByte(*code)) {
-      const std::uint8_t replacement = lookalike(c).value_or(kQuestionMark);
-      change(column, PackChangeKind::actingGlyph, c, replacement);
-      add(replacement, column);
-    } else {
-      add(*code, column);
-    }
-  }
-
-  void expandTab(std::size_t column) {
-    change(column, PackChangeKind::tabExpanded, U'\t', kBlank);
-    do {
-      add(kBlank, column);
-    } while (bytes_.size() % 8 != 0);
-  }
-
-  void add(std::uint8_t code, std::size_t column) { bytes_.push_back({code, column}); }
-
-  void emitRecords() {
-    std::size_t start = 0;
-    while (bytes_.size() - start > recordSize) {
-      if (options_.longLines == LongLines::cut) {
-        change(bytes_[start + recordSize].column, PackChangeKind::lineCut);
-        emit(start, start + recordSize);
-        return;
-      }
-      const std::size_t end = start + breakPointFrom(start);
-      emit(start, end);
-      start = end;
-      while (bytes_[start].code == kBlank)
-        ++start;  // never runs off: no trailing blanks
-      change(bytes_[start].column, PackChangeKind::lineWrapped);
-    }
-    emit(start, bytes_.size());
-  }
-
-  // Where a line longer than a record breaks, counted from `start`: at the last blank that
-  // leaves at most 80 bytes before it, or at 80 when no blank past the first byte does.
-  std::size_t breakPointFrom(std::size_t start) const {
-    for (std::size_t k = recordSize; k >= 1; --k) {
-      if (bytes_[start + k].code == kBlank)
-        return k;
-    }
-    return recordSize;
-  }
-
-  void emit(std::size_t begin, std::size_t end) {
-    std::string& out = result_.records;
-    for (std::size_t i = begin; i < end; ++i)
-      out += static_cast<char>(bytes_[i].code);
-    out.append(recordSize - (end - begin), static_cast<char>(kBlank));
-    ++result_.textRecords;
-  }
-
-  const PackOptions& options_;
-  PackResult& result_;
-  std::size_t lineNumber_ = 0;
-  std::vector<PackedByte> bytes_;
 };
 
 std::string characterName(char32_t c) {
@@ -274,7 +167,16 @@ std::string characterName(char32_t c) {
   return name;
 }
 
+// Characters that a terminal would take as a command or that turn the text around: a
+// message names them without showing them.
+bool actsOnATerminal(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+         (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
 std::string glyphAndName(char32_t c) {
+  if (actsOnATerminal(c))
+    return characterName(c);
   std::string text;
   appendUtf8(text, c);
   return text + " (" + characterName(c) + ")";
@@ -282,28 +184,312 @@ std::string glyphAndName(char32_t c) {
 
 }  // namespace
 
+// The text goes through three stages, a byte at a time: line ends and UTF-8 are found
+// (takeByte), each character becomes record bytes (addUnicode, addCp437), and the bytes of a
+// line are broken into records (addByte). The last stage keeps at most 81 bytes of a line
+// and counts blanks instead of keeping them, since trailing blanks are dropped: a line of
+// any length packs in the same small memory.
+class TextPacker::Impl {
+ public:
+  Impl(const PackOptions& options, PackSink& sink) : options_(options), sink_(sink) {
+    line_.reserve(recordSize + 1);
+  }
+
+  void add(std::string_view text) {
+    for (const char c : text)
+      takeByte(static_cast<std::uint8_t>(c));
+  }
+
+  void finish() {
+    if (decoder_.inCharacter())
+      throw TextError(lineNumber_, column_, "not valid UTF-8");
+    pendingReturn_ = false;  // a carriage return before the end ends the line like one
+    if (lineOpen_)
+      endLine();
+    writeLeadIn();
+    const std::int64_t made = counts_.blankBefore + counts_.fromText;
+    if (options_.padTo > made) {
+      counts_.blankAfter = options_.padTo - made;
+      writeBlankRecords(counts_.blankAfter);
+    }
+    flush();
+  }
+
+  TextPacker::Counts counts() const { return counts_; }
+
+ private:
+  enum class LineState { filling, droppingRest };
+
+  void takeByte(std::uint8_t byte) {
+    if (pendingReturn_) {
+      pendingReturn_ = false;
+      if (byte == '\n') {
+        endLine();
+        return;
+      }
+      takeCharacter('\r');
+    }
+    if (decoder_.inCharacter()) {
+      takeUtf8Byte(byte);
+      return;
+    }
+    ++column_;
+    lineOpen_ = true;
+    if (byte == '\n') {
+      endLine();
+    } else if (byte == '\r') {
+      pendingReturn_ = true;  // a line end when a line feed follows, else a character
+    } else if (options_.encoding == TextEncoding::cp437) {
+      addCp437(byte);
+    } else {
+      takeUtf8Byte(byte);
+    }
+  }
+
+  // A carriage return that turned out to be a character: its column is already counted.
+  void takeCharacter(std::uint8_t byte) {
+    if (options_.encoding == TextEncoding::cp437) {
+      addCp437(byte);
+    } else {
+      addUnicode(byte);
+    }
+  }
+
+  void takeUtf8Byte(std::uint8_t byte) {
+    switch (decoder_.feed(byte)) {
+      case Utf8Decoder::Step::more:
+        return;
+      case Utf8Decoder::Step::invalid:
+        throw TextError(lineNumber_, column_, "not valid UTF-8");
+      case Utf8Decoder::Step::character:
+        break;
+    }
+    if (decoder_.value() == kByteOrderMark && lineNumber_ == 1 && column_ == 1 && !pastStart_) {
+      change(PackChangeKind::byteOrderMarkDropped, kByteOrderMark, 0);
+      column_ = 0;
+      lineOpen_ = false;
+    } else {
+      addUnicode(decoder_.value());
+    }
+    pastStart_ = true;
+  }
+
+  void change(PackChangeKind kind, char32_t c = 0, std::uint8_t to = 0, std::size_t column = 0) {
+    if (state_ == LineState::droppingRest)
+      return;  // nothing past a cut reaches the book, so nothing there is changed
+    sink_.change({lineNumber_, column == 0 ? column_ : column, kind, c, to});
+  }
+
+  void addCp437(std::uint8_t code) {
+    if (code == '\t') {
+      expandTab();
+    } else if (code == 0 || isActingByte(code)) {
+      change(PackChangeKind::controlCharacter, code, kQuestionMark);
+      addByte(kQuestionMark);
+    } else {
+      addByte(code);
+    }
+  }
+
+  void addUnicode(char32_t c) {
+    if (c >= 0x20 && c < 0x7F) {
+      addByte(static_cast<std::uint8_t>(c));  // printable ASCII is itself in code page 437
+      return;
+    }
+    if (c == U'\t') {
+      expandTab();
+      return;
+    }
+    if (c < 0x20 || c == 0x7F) {
+      change(PackChangeKind::controlCharacter, c, kQuestionMark);
+      addByte(kQuestionMark);
+      return;
+    }
+    const auto code = unicodeToCp437(c);
+    if (!code || *code == 0) {
+      change(PackChangeKind::notInCodePage, c, kQuestionMark);
+      addByte(kQuestionMark);
+    } else if (isActingByte(*code)) {
+      const std::uint8_t replacement = lookalike(c).value_or(kQuestionMark);
+      change(PackChangeKind::actingGlyph, c, replacement);
+      addByte(replacement);
+    } else {
+      addByte(*code);
+    }
+  }
+
+  // Tab stops count from the start of the line, not of the record a wrap began.
+  void expandTab() {
+    change(PackChangeKind::tabExpanded, U'\t', kBlank);
+    do {
+      addByte(kBlank);
+    } while (lineBytes_ % 8 != 0);
+  }
+
+  // Blanks wait in `pendingBlanks_` until a later byte shows they are not trailing blanks.
+  void addByte(std::uint8_t code) {
+    ++lineBytes_;
+    if (state_ == LineState::droppingRest)
+      return;
+    if (code == kBlank) {
+      if (line_.size() + ++pendingBlanks_ == recordSize + 1)
+        blankPastRecordColumn_ = column_;
+      return;
+    }
+    if (line_.size() + pendingBlanks_ > recordSize) {
+      breakAfterBlanks(code);
+      return;
+    }
+    line_.insert(line_.end(), pendingBlanks_, PackedByte{kBlank, 0});
+    pendingBlanks_ = 0;
+    line_.push_back({code, column_});
+    if (line_.size() > recordSize)
+      breakLine();
+  }
+
+  // The record so far, then blanks past its end, then the present byte: the record ends in
+  // blanks, which wrapping drops and cutting cuts at.
+  void breakAfterBlanks(std::uint8_t code) {
+    emitRecord(line_.size());
+    if (options_.longLines == LongLines::cut) {
+      change(PackChangeKind::lineCut, 0, 0, blankPastRecordColumn_);
+      state_ = LineState::droppingRest;
+      return;
+    }
+    change(PackChangeKind::lineWrapped);
+    pendingBlanks_ = 0;
+    line_.push_back({code, column_});
+  }
+
+  // 81 bytes, the last not blank: a record is full.
+  void breakLine() {
+    if (options_.longLines == LongLines::cut) {
+      change(PackChangeKind::lineCut, 0, 0, line_[recordSize].column);
+      emitRecord(recordSize);
+      state_ = LineState::droppingRest;
+      return;
+    }
+    const std::size_t end = breakPoint();
+    emitRecord(end);
+    std::size_t next = end;
+    while (line_[next].code == kBlank)
+      ++next;  // stops at the last byte, which is no blank
+    line_.erase(line_.begin(), line_.begin() + static_cast<std::ptrdiff_t>(next));
+    change(PackChangeKind::lineWrapped, 0, 0, line_.front().column);
+  }
+
+  // At the last blank that leaves at most 80 bytes before it, or at 80 when no blank past the
+  // first byte does.
+  std::size_t breakPoint() const {
+    for (std::size_t k = recordSize; k >= 1; --k) {
+      if (line_[k].code == kBlank)
+        return k;
+    }
+    return recordSize;
+  }
+
+  // The first `length` bytes of the line as a record; they leave the line.
+  void emitRecord(std::size_t length) {
+    writeLeadIn();
+    for (std::size_t i = 0; i < length; ++i)
+      run_ += static_cast<char>(line_[i].code);
+    run_.append(recordSize - length, static_cast<char>(kBlank));
+    ++counts_.fromText;
+    if (length == line_.size())
+      line_.clear();
+    if (run_.size() >= kRecordRun)
+      flush();
+  }
+
+  void endLine() {
+    if (state_ == LineState::filling)
+      emitRecord(line_.size());
+    line_.clear();
+    pendingBlanks_ = 0;
+    lineBytes_ = 0;
+    state_ = LineState::filling;
+    column_ = 0;
+    lineOpen_ = false;
+    pastStart_ = true;
+    ++lineNumber_;
+  }
+
+  void writeLeadIn() {
+    if (leadInWritten_)
+      return;
+    leadInWritten_ = true;
+    counts_.blankBefore = std::max<std::int64_t>(options_.firstRecord - 1, 0);
+    writeBlankRecords(counts_.blankBefore);
+  }
+
+  void writeBlankRecords(std::int64_t count) {
+    for (; count > 0; --count) {
+      run_.append(recordSize, static_cast<char>(kBlank));
+      if (run_.size() >= kRecordRun)
+        flush();
+    }
+  }
+
+  void flush() {
+    if (!run_.empty())
+      sink_.records(run_);
+    run_.clear();
+  }
+
+  const PackOptions options_;
+  PackSink& sink_;
+  TextPacker::Counts counts_;
+  bool leadInWritten_ = false;
+  std::string run_;  // records not yet handed on
+
+  Utf8Decoder decoder_;
+  bool pendingReturn_ = false;
+  bool lineOpen_ = false;   // a byte of the present line was seen
+  bool pastStart_ = false;  // a byte order mark is dropped only at the very start
+  std::size_t lineNumber_ = 1;
+  std::size_t column_ = 0;  // of the present character
+
+  LineState state_ = LineState::filling;
+  std::vector<PackedByte> line_;  // at most 81 bytes; the first is never a wrapped blank
+  std::size_t pendingBlanks_ = 0;
+  std::size_t blankPastRecordColumn_ = 0;  // the column of the pending blank at byte 81
+  std::size_t lineBytes_ = 0;              // of the whole line, for the tab stops
+};
+
+TextPacker::TextPacker(const PackOptions& options, PackSink& sink)
+    : impl_(std::make_unique<Impl>(options, sink)) {}
+TextPacker::~TextPacker() = default;
+void TextPacker::add(std::string_view text) {
+  impl_->add(text);
+}
+void TextPacker::finish() {
+  impl_->finish();
+}
+TextPacker::Counts TextPacker::counts() const {
+  return impl_->counts();
+}
+
+namespace {
+
+class CollectingSink : public PackSink {
+ public:
+  explicit CollectingSink(PackResult& result) : result_(result) {}
+  void records(std::string_view bytes) override { result_.records += bytes; }
+  void change(const PackChange& change) override { result_.changes.push_back(change); }
+
+ private:
+  PackResult& result_;
+};
+
+}  // namespace
+
 PackResult packText(std::string_view text, const PackOptions& options) {
   PackResult result;
-  LinePacker packer(options, result);
-  std::size_t pos = 0;
-  if (options.encoding == TextEncoding::utf8 && text.starts_with(kByteOrderMark)) {
-    result.changes.push_back({1, 1, PackChangeKind::byteOrderMarkDropped, U'\uFEFF', 0});
-    pos = kByteOrderMark.size();
-  }
-  for (std::size_t lineNumber = 1; pos < text.size(); ++lineNumber) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos)
-      end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
-    if (line.ends_with('\r'))
-      line.remove_suffix(1);
-    packer.pack(line, lineNumber);
-    pos = end + 1;
-  }
-  const auto padded = static_cast<std::size_t>(std::max<std::int64_t>(options.padTo, 0));
-  if (result.records.size() < padded * recordSize) {
-    result.records.resize(padded * recordSize, static_cast<char>(kBlank));
-  }
+  CollectingSink sink(result);
+  TextPacker packer(options, sink);
+  packer.add(text);
+  packer.finish();
+  result.textRecords = packer.counts().fromText;
   return result;
 }
 
@@ -333,15 +519,22 @@ std::string describeChange(const PackChange& change) {
   return text;
 }
 
-std::string summarizeChanges(const std::vector<PackChange>& changes) {
-  if (changes.empty())
+std::uint64_t ChangeTally::total() const {
+  std::uint64_t sum = 0;
+  for (const std::uint64_t count : counts_)
+    sum += count;
+  return sum;
+}
+
+std::string summarizeChanges(const ChangeTally& tally) {
+  if (tally.total() == 0)
     return "no changes";
   struct Label {
     PackChangeKind kind;
     const char* one;
     const char* many;
   };
-  static constexpr std::array<Label, 7> labels = {{
+  static constexpr std::array<Label, packChangeKinds> labels = {{
       {PackChangeKind::byteOrderMarkDropped, "byte order mark dropped", "byte order marks dropped"},
       {PackChangeKind::tabExpanded, "tab expanded", "tabs expanded"},
       {PackChangeKind::lineWrapped, "line wrapped", "lines wrapped"},
@@ -352,18 +545,23 @@ std::string summarizeChanges(const std::vector<PackChange>& changes) {
       {PackChangeKind::actingGlyph, "glyph that would act on the screen",
        "glyphs that would act on the screen"},
   }};
-  std::string text =
-      std::to_string(changes.size()) + (changes.size() == 1 ? " change" : " changes");
+  std::string text = std::to_string(tally.total()) + (tally.total() == 1 ? " change" : " changes");
   const char* separator = ": ";
   for (const Label& label : labels) {
-    const auto count = std::count_if(changes.begin(), changes.end(),
-                                     [&](const PackChange& c) { return c.kind == label.kind; });
+    const std::uint64_t count = tally.count(label.kind);
     if (count == 0)
       continue;
     text += separator + std::to_string(count) + " " + (count == 1 ? label.one : label.many);
     separator = ", ";
   }
   return text;
+}
+
+std::string summarizeChanges(const std::vector<PackChange>& changes) {
+  ChangeTally tally;
+  for (const PackChange& change : changes)
+    tally.add(change.kind);
+  return summarizeChanges(tally);
 }
 
 // ---- check
@@ -389,13 +587,28 @@ void BookChecker::note(std::vector<BytePlace>& places, std::uint64_t& count, std
                     static_cast<int>(offset % recordSize) + 1, byte});
 }
 
+void RecordSpan::add(std::int64_t record) {
+  if (first == 0)
+    first = record;
+  last = record;
+}
+
 void BookChecker::add(std::string_view bytes) {
+  constexpr std::uint64_t firstPageOffset = (firstPageRecord - 1) * recordSize;
+  constexpr std::uint64_t pastLastPageOffset = lastPageRecord * recordSize;
   for (const char c : bytes) {
     const auto byte = static_cast<std::uint8_t>(c);
     if (byte == 0) {
       note(check_.nulBytes, check_.nulByteCount, byte);
-    } else if (isActingByte(byte)) {
-      note(check_.actingBytes, check_.actingByteCount, byte);
+    } else if (byte != ' ') {
+      if (isActingByte(byte))
+        note(check_.actingBytes, check_.actingByteCount, byte);
+      const auto record = static_cast<std::int64_t>(check_.size / recordSize) + 1;
+      if (check_.size < firstPageOffset) {
+        check_.textBeforeFirstPage.add(record);
+      } else if (check_.size >= pastLastPageOffset) {
+        check_.textAfterLastPage.add(record);
+      }
     }
     ++check_.size;
   }
@@ -455,7 +668,9 @@ std::string recordsText(const BookCheck& check) {
 
 std::string pageRecordsText(const BookCheck& check) {
   const std::string what = "records " + std::to_string(firstPageRecord) + " to " +
-                           std::to_string(lastPageRecord) + " (those the page view shows): ";
+                           std::to_string(lastPageRecord) +
+                           " (those the page view shows; its first page begins at record " +
+                           std::to_string(firstPageRecord) + "): ";
   if (check.pageRecordsPresent()) {
     std::string text = what + "all present\n";
     if (check.lastRecord() > lastPageRecord) {
@@ -470,7 +685,38 @@ std::string pageRecordsText(const BookCheck& check) {
          " on (there the reader shows NUL bytes)\n";
 }
 
+std::string spanText(const RecordSpan& span) {
+  if (span.first == span.last)
+    return "record " + std::to_string(span.first) + " holds";
+  return "records " + std::to_string(span.first) + " to " + std::to_string(span.last) + " hold";
+}
+
+std::string verdictText(const BookCheck& check, std::size_t warnings) {
+  if (!check.readsAsIntended())
+    return "verdict: does not read as intended\n";
+  if (warnings == 0)
+    return "verdict: reads as intended\n";
+  return "verdict: reads as intended, with " + std::to_string(warnings) +
+         (warnings == 1 ? " warning\n" : " warnings\n");
+}
+
 }  // namespace
+
+std::vector<std::string> hiddenTextWarnings(const BookCheck& check) {
+  std::vector<std::string> warnings;
+  if (!check.textBeforeFirstPage.empty()) {
+    warnings.push_back(spanText(check.textBeforeFirstPage) +
+                       " text that the reader never shows: its first page begins at record " +
+                       std::to_string(firstPageRecord) + " (rndtool pack --at " +
+                       std::to_string(firstPageRecord) + " puts a text's first line there)");
+  }
+  if (!check.textAfterLastPage.empty()) {
+    warnings.push_back(spanText(check.textAfterLastPage) +
+                       " text that the reader never shows: its last page ends at record " +
+                       std::to_string(lastPageRecord));
+  }
+  return warnings;
+}
 
 std::string describeCheck(const BookCheck& check) {
   std::string text = "size: " + std::to_string(check.size) + " bytes\n";
@@ -479,8 +725,10 @@ std::string describeCheck(const BookCheck& check) {
   text += pageRecordsText(check);
   text += placesText("bytes that act on the screen", check.actingByteCount, check.actingBytes);
   text += placesText("NUL bytes", check.nulByteCount, check.nulBytes);
-  text += check.readsAsIntended() ? "verdict: reads as intended\n"
-                                  : "verdict: does not read as intended\n";
+  const std::vector<std::string> warnings = hiddenTextWarnings(check);
+  for (const std::string& warning : warnings)
+    text += "warning: " + warning + "\n";
+  text += verdictText(check, warnings.size());
   return text;
 }
 

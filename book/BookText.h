@@ -1,10 +1,12 @@
 // BookText: book records as text and back, and what in a book would not read as meant.
-// Pure functions on byte strings, shared by rndtool and the sample-book maker.
+// Byte strings and streams of them, no files: shared by rndtool and the sample-book maker.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -52,7 +54,8 @@ enum class LongLines { wrap, cut };
 struct PackOptions {
   TextEncoding encoding = TextEncoding::utf8;
   LongLines longLines = LongLines::wrap;
-  std::int64_t padTo = 0;  // blank records are added up to this record number
+  std::int64_t padTo = 0;        // blank records are added up to this record number
+  std::int64_t firstRecord = 1;  // the text's first line goes here, blank records before it
 };
 
 enum class PackChangeKind {
@@ -65,6 +68,7 @@ enum class PackChangeKind {
   controlCharacter,  // would act on the screen (or is no glyph): written as '?'
   actingGlyph,       // a glyph whose code would act on the screen: written as `replacement`
 };
+inline constexpr std::size_t packChangeKinds = 7;
 
 struct PackChange {
   std::size_t line = 0;    // from 1
@@ -73,12 +77,6 @@ struct PackChange {
   char32_t character = 0;        // the character changed (a byte value for a code page 437 text)
   std::uint8_t replacement = 0;  // the byte written in its place, when one was
   friend bool operator==(const PackChange&, const PackChange&) = default;
-};
-
-struct PackResult {
-  std::string records;  // a multiple of 80 bytes
-  std::vector<PackChange> changes;
-  std::int64_t textRecords = 0;  // records made from the text, before the padding
 };
 
 // A text that cannot be packed as it stands: not valid UTF-8.
@@ -93,14 +91,65 @@ class TextError : public std::runtime_error {
   std::size_t column_;
 };
 
-// One record per line of `text` (line feed or carriage return + line feed ends a line; a
-// final line end makes no further record), filled with blanks to 80 bytes, so that no byte
-// that acts on the screen and no NUL reaches the records. Throws TextError.
+// Where a TextPacker delivers what it makes, as it makes it.
+class PackSink {
+ public:
+  virtual ~PackSink() = default;
+  virtual void records(std::string_view bytes) = 0;  // whole records, in order
+  virtual void change(const PackChange& change) = 0;
+};
+
+// One record per line of a text given in pieces of any size (line feed or carriage return +
+// line feed ends a line; a final line end makes no further record), filled with blanks to 80
+// bytes, so that no byte that acts on the screen and no NUL reaches the records. It holds at
+// most a record's worth of the text, so memory does not grow with the text or its lines.
+class TextPacker {
+ public:
+  TextPacker(const PackOptions& options, PackSink& sink);
+  ~TextPacker();
+  TextPacker(const TextPacker&) = delete;
+  TextPacker& operator=(const TextPacker&) = delete;
+
+  void add(std::string_view text);  // throws TextError
+  void finish();                    // the last line and the padding; throws TextError
+
+  struct Counts {
+    std::int64_t blankBefore = 0;  // records before the text's first line
+    std::int64_t fromText = 0;
+    std::int64_t blankAfter = 0;  // the padding
+    std::int64_t total() const { return blankBefore + fromText + blankAfter; }
+  };
+  Counts counts() const;
+
+ private:
+  class Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+struct PackResult {
+  std::string records;  // a multiple of 80 bytes
+  std::vector<PackChange> changes;
+  std::int64_t textRecords = 0;  // records made from the text, without the blank ones
+};
+
+// The whole of `text` packed at once, as TextPacker packs it. Throws TextError.
 PackResult packText(std::string_view text, const PackOptions& options = {});
+
+// How many changes of each kind, for a summary that need not keep every change.
+class ChangeTally {
+ public:
+  void add(PackChangeKind kind) { ++counts_[static_cast<std::size_t>(kind)]; }
+  std::uint64_t count(PackChangeKind kind) const { return counts_[static_cast<std::size_t>(kind)]; }
+  std::uint64_t total() const;
+
+ private:
+  std::array<std::uint64_t, packChangeKinds> counts_{};
+};
 
 // "line 3, column 5: tab expanded to blanks", and the like.
 std::string describeChange(const PackChange& change);
 // "no changes", or "5 changes: 3 tabs expanded, 2 lines wrapped".
+std::string summarizeChanges(const ChangeTally& tally);
 std::string summarizeChanges(const std::vector<PackChange>& changes);
 
 // ---- check
@@ -112,6 +161,15 @@ struct BytePlace {
   friend bool operator==(const BytePlace&, const BytePlace&) = default;
 };
 
+// Records `first` to `last`; none when `first` is 0.
+struct RecordSpan {
+  std::int64_t first = 0;
+  std::int64_t last = 0;
+  bool empty() const { return first == 0; }
+  void add(std::int64_t record);
+  friend bool operator==(const RecordSpan&, const RecordSpan&) = default;
+};
+
 struct BookCheck {
   std::uint64_t size = 0;
   float recordCount = 0;  // as the reader computes it
@@ -121,14 +179,23 @@ struct BookCheck {
   std::vector<BytePlace> actingBytes;  // the first ones found
   std::uint64_t nulByteCount = 0;
   std::vector<BytePlace> nulBytes;  // the first ones found
+  // The first and last records with text (a byte neither blank nor NUL) that the page view
+  // never shows: before its first page, and after its last.
+  RecordSpan textBeforeFirstPage;
+  RecordSpan textAfterLastPage;
 
   // Every record from 213 to 10301 is in the file whole.
   bool pageRecordsPresent() const;
   // The last record that is in the file, whole or short; 0 for an empty file.
   std::int64_t lastRecord() const;
-  // Whole records only, every page record present, no acting byte, no NUL.
+  // Whole records only, every page record present, no acting byte, no NUL. Text that is
+  // never shown is a warning, not a fault: the records read as intended.
   bool readsAsIntended() const;
 };
+
+// The findings about text that is never shown, a line each without its line end, e.g.
+// "records 1 to 212 hold text that the reader never shows; ...".
+std::vector<std::string> hiddenTextWarnings(const BookCheck& check);
 
 // Checks a book given in pieces of any size, so that a large file need not be held whole.
 class BookChecker {

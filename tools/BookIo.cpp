@@ -8,18 +8,18 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <utility>
+
+#include "tools/QuotedName.h"
 
 namespace zorabel {
 
 namespace {
 
-std::string quoted(const std::string& path) {
-  return "'" + path + "'";
-}
-
 FileError fileError(const char* doing, const std::string& path, int err) {
-  return FileError(std::string("cannot ") + doing + " " + quoted(path) + ": " + std::strerror(err));
+  return FileError(std::string("cannot ") + doing + " " + quotedName(path) + ": " +
+                   std::strerror(err));
 }
 
 // Reads until `buffer` is full or the file ends; the number of bytes read.
@@ -67,6 +67,43 @@ mode_t creationMode() {
   return 0666 & ~mask;
 }
 
+const char* kindOfFile(mode_t mode) {
+  if (S_ISDIR(mode))
+    return "a directory";
+  if (S_ISLNK(mode))
+    return "a symbolic link";
+  if (S_ISFIFO(mode))
+    return "a FIFO";
+  if (S_ISCHR(mode))
+    return "a character device";
+  if (S_ISBLK(mode))
+    return "a block device";
+  if (S_ISSOCK(mode))
+    return "a socket";
+  return "a special file";
+}
+
+// What is at `path` now, when it is a regular file that may be replaced; nothing when no
+// file has the name. Throws FileError for anything that must not be replaced. A link is
+// looked at, never followed: the name is what gets replaced.
+std::optional<struct stat> replaceableFile(const std::string& path, Replace replace) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0)
+    return std::nullopt;  // absent, or unreachable: creating the file beside it will say why
+  if (!S_ISREG(status.st_mode)) {
+    throw FileError(quotedName(path) + " is " + kindOfFile(status.st_mode) +
+                    ", not a regular file; only a regular file is ever replaced");
+  }
+  if (replace == Replace::never)
+    throw FileError(quotedName(path) + " exists; give --force to replace it");
+  if (status.st_nlink > 1) {
+    throw FileError(quotedName(path) + " has " + std::to_string(status.st_nlink) +
+                    " hard links; it is left as it is, since replacing it would part them and "
+                    "writing into it could leave it half-written (remove it first)");
+  }
+  return status;
+}
+
 }  // namespace
 
 void readInPieces(const std::string& path, std::size_t pieceSize,
@@ -105,13 +142,32 @@ AtomicFileWriter::AtomicFileWriter(std::string path, Replace replace)
   temporaryName += target.filename().string();
   temporaryName += ".XXXXXX";
   temporaryPath_ = (directory / temporaryName).string();
-  descriptor_ = ::mkstemp(temporaryPath_.data());
+  const std::optional<struct stat> existing = replaceableFile(path_, replace_);
+  {
+    const InterruptsHeld held;
+    descriptor_ = ::mkstemp(temporaryPath_.data());
+    if (descriptor_ >= 0)
+      cleanup_.arm(temporaryPath_);
+  }
   if (descriptor_ < 0) {
     const int err = errno;
     temporaryPath_.clear();
     throw fileError("write", path_, err);
   }
-  ::fchmod(descriptor_, creationMode());
+  takeOverPermissions(existing);
+}
+
+void AtomicFileWriter::takeOverPermissions(const std::optional<struct stat>& existing) {
+  if (!existing) {
+    ::fchmod(descriptor_, creationMode());
+    return;
+  }
+  // The owner first: a change of owner clears the set-user-ID and set-group-ID bits.
+  if (::fchown(descriptor_, existing->st_uid, existing->st_gid) != 0 &&
+      ::fchown(descriptor_, static_cast<uid_t>(-1), existing->st_gid) != 0) {
+    // Neither owner nor group may be given: the new file is ours, with the old permissions.
+  }
+  ::fchmod(descriptor_, existing->st_mode & 07777);
 }
 
 AtomicFileWriter::~AtomicFileWriter() {
@@ -121,8 +177,14 @@ AtomicFileWriter::~AtomicFileWriter() {
 void AtomicFileWriter::discard() {
   if (descriptor_ >= 0)
     ::close(std::exchange(descriptor_, -1));
-  if (!temporaryPath_.empty())
-    ::unlink(std::exchange(temporaryPath_, {}).c_str());
+  if (temporaryPath_.empty())
+    return;
+  {
+    const InterruptsHeld held;
+    ::unlink(temporaryPath_.c_str());
+    cleanup_.disarm();
+  }
+  temporaryPath_.clear();
 }
 
 void AtomicFileWriter::fail(const char* doing, int err) {
@@ -146,6 +208,13 @@ void AtomicFileWriter::commit() {
     fail("write", errno);
   if (::close(std::exchange(descriptor_, -1)) != 0)
     fail("write", errno);
+  try {
+    replaceableFile(path_, replace_);  // again: the name may have changed hands meanwhile
+  } catch (const FileError&) {
+    discard();
+    throw;
+  }
+  const InterruptsHeld held;
   int moved;
   if (replace_ == Replace::allowed) {
     moved = ::rename(temporaryPath_.c_str(), path_.c_str());
@@ -161,6 +230,7 @@ void AtomicFileWriter::commit() {
   }
   if (moved != 0)
     fail("write", errno);
+  cleanup_.disarm();
   temporaryPath_.clear();
 }
 

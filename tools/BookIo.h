@@ -2,11 +2,16 @@
 // place, so that a failure never leaves a half-written file behind.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "tools/InterruptCleanup.h"
 
 namespace zorabel {
 
@@ -29,7 +34,11 @@ bool pathExists(const std::string& path);
 enum class Replace { never, allowed };
 
 // Collects a file's bytes in a temporary file beside `path`; commit() moves it into place.
-// Dropped without commit(), it removes the temporary file and `path` is untouched.
+// Dropped without commit(), or ended by a signal such as SIGTERM, SIGINT, SIGHUP or SIGPIPE,
+// it removes the temporary file and `path` is untouched. Only a regular file is ever replaced, and
+// only with Replace::allowed; it keeps its permissions, and its owner where the process may give
+// it. A file with more than one hard link is refused too: replacing it would part the links, and
+// writing into it in place would leave it half-written after a failure.
 class AtomicFileWriter {
  public:
   AtomicFileWriter(std::string path, Replace replace);  // throws FileError
@@ -43,9 +52,12 @@ class AtomicFileWriter {
  private:
   [[noreturn]] void fail(const char* doing, int err);
   void discard();
+  void takeOverPermissions(const std::optional<struct stat>& existing);
+
   std::string path_;
-  std::string temporaryPath_;
+  std::string temporaryPath_;  // the interrupt handler holds its bytes while it is armed
   Replace replace_;
+  RemoveOnInterrupt cleanup_;
   int descriptor_ = -1;
 };
 

@@ -2,17 +2,24 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
+#include <functional>
 #include <istream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "book/BookFile.h"
 #include "book/BookText.h"
+#include "browser/ContentsTable.h"
+#include "console/Failure.h"
+#include "data/Contents.h"
 #include "tools/BookIo.h"
+#include "tools/QuotedName.h"
+#include "tools/StandardStreams.h"
 
 namespace zorabel {
 
@@ -27,30 +34,39 @@ Book files for the ZORABEL reader: fixed records of 80 code page 437 bytes, no l
         --records A-B  only records A to B (also A alone, or A- for A to the end)
         --numbers      put each record's number before its line
 
-  rndtool pack [--cp437] [--cut] [--pad-to N] [--force] TEXT OUT
-      Make a book from a text (- reads standard input): one record per line, filled with
-      blanks to 80 bytes. Tabs become blanks to the next multiple of 8, a line longer than
-      80 is wrapped at a blank, a character that code page 437 lacks becomes ?, and control
-      characters never reach the book. Every change is told on standard error.
+  rndtool pack [--cp437] [--cut] [--at N] [--pad-to N] [--force] TEXT OUT
+      Make a book from a text (- reads standard input, and OUT - writes standard output):
+      one record per line, filled with blanks to 80 bytes. Tabs become blanks to the next
+      multiple of 8, a line longer than 80 is wrapped at a blank, a character that code
+      page 437 lacks becomes ?, and control characters never reach the book. Every change
+      is told on standard error.
         --cp437        the text is in code page 437, not UTF-8
         --cut          cut long lines at 80 instead of wrapping them
+        --at N         the text's first line goes to record N, blank records before it
+                       (213 is where the page view's first page begins)
         --pad-to N     add blank records up to record N (10301 covers the page view)
 
   rndtool check BOOK
       Tell whether BOOK reads as intended: its size, recordCount, a short last record,
-      whether records 213 to 10301 (those the page view shows) are all there, and every
-      byte that would act on the screen or is NUL, by record and column.
+      whether records 213 to 10301 (those the page view shows) are all there, every byte
+      that would act on the screen or is NUL, by record and column, and, as a warning,
+      text in records that the reader never shows.
+
+  rndtool contents
+      The contents built into the reader, one line an entry: its number, the record its
+      section begins at, and its title.
 
   rndtool --help | --version
 
-  --force  replace OUT when it exists; without it an existing file is never overwritten.
+  --force  replace OUT when it is a regular file; without it an existing file is never
+           overwritten, and nothing else (a directory, a link, a device) ever is.
   Files are written to a temporary file beside OUT and renamed into place when complete.
 
 Exit status: 0 done, or the book reads as intended; 1 a file could not be read or written,
 or the book does not read as intended; 2 the command line is wrong.
 )";
 
-constexpr std::string_view kVersion = "rndtool 1.0\n";
+constexpr std::string_view kVersion = "rndtool " ZORABEL_VERSION "\n";
 
 class UsageError : public std::runtime_error {
  public:
@@ -65,8 +81,14 @@ struct OptionRule {
 const std::map<std::string_view, std::vector<OptionRule>>& commandOptions() {
   static const std::map<std::string_view, std::vector<OptionRule>> options = {
       {"unpack", {{"--records", true}, {"--numbers", false}, {"--force", false}}},
-      {"pack", {{"--cp437", false}, {"--cut", false}, {"--pad-to", true}, {"--force", false}}},
+      {"pack",
+       {{"--cp437", false},
+        {"--cut", false},
+        {"--at", true},
+        {"--pad-to", true},
+        {"--force", false}}},
       {"check", {}},
+      {"contents", {}},
   };
   return options;
 }
@@ -87,7 +109,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
   line.command = args.front();
   const auto rules = commandOptions().find(line.command);
   if (rules == commandOptions().end())
-    throw UsageError("unknown command '" + line.command + "'");
+    throw UsageError("unknown command " + quotedName(line.command));
   bool optionsEnded = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -103,9 +125,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     const std::string name = arg.substr(0, equals);
     const auto rule = std::find_if(rules->second.begin(), rules->second.end(),
                                    [&](const OptionRule& r) { return r.name == name; });
-    if (rule == rules->second.end()) {
-      throw UsageError("'" + name + "' is no option of " + line.command);
-    }
+    if (rule == rules->second.end())
+      throw UsageError(quotedName(name) + " is no option of " + line.command);
     if (!rule->takesValue) {
       if (equals != std::string::npos)
         throw UsageError(name + " takes no value");
@@ -125,7 +146,8 @@ void requireFiles(const CommandLine& line, std::size_t least, std::size_t most) 
   if (line.files.size() < least)
     throw UsageError(line.command + ": a file name is missing");
   if (line.files.size() > most) {
-    throw UsageError(line.command + ": one file too many: '" + line.files[most] + "'");
+    throw UsageError(line.command + (most == 0 ? ": takes no file: " : ": one file too many: ") +
+                     quotedName(line.files[most]));
   }
 }
 
@@ -148,28 +170,39 @@ RecordRange parseRange(const std::string& text) {
                                    : parseCount(text.substr(dash + 1));
   }
   if (!first || !last || *first < 1 || *last < *first) {
-    throw UsageError("--records needs A-B, A or A-, with 1 <= A <= B, not '" + text + "'");
+    throw UsageError("--records needs A-B, A or A-, with 1 <= A <= B, not " + quotedName(text));
   }
   return {*first, *last};
 }
 
-std::int64_t parsePadTo(const std::string& text) {
+std::int64_t parseRecordNumber(const CommandLine& line, const std::string& option,
+                               std::int64_t least, std::int64_t fallback) {
+  if (!line.has(option))
+    return fallback;
+  const std::string& text = line.options.at(option);
   const auto value = parseCount(text);
-  if (!value || *value > lastReachableRecord) {
-    throw UsageError("--pad-to needs a record number from 0 to " +
-                     std::to_string(lastReachableRecord) + ", not '" + text + "'");
+  if (!value || *value < least || *value > lastReachableRecord) {
+    throw UsageError(option + " needs a record number from " + std::to_string(least) + " to " +
+                     std::to_string(lastReachableRecord) + ", not " + quotedName(text));
   }
   return *value;
 }
 
-void refuseToReplace(const CommandLine& line, const std::string& path) {
-  if (path != "-" && !line.has("--force") && pathExists(path)) {
-    throw FileError("'" + path + "' exists; give --force to replace it");
-  }
+std::string plural(std::int64_t count, const std::string& one, const std::string& many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+std::string records(std::int64_t count) {
+  return plural(count, "record", "records");
 }
 
 Replace replaceRule(const CommandLine& line) {
   return line.has("--force") ? Replace::allowed : Replace::never;
+}
+
+void requireWritten(std::ostream& out) {
+  if (!out)
+    throw FileError("cannot write standard output" + streamFailure(out));
 }
 
 // Bytes go to standard output for "-", otherwise through a temporary file into place.
@@ -182,9 +215,10 @@ class Output {
   void write(std::string_view bytes) {
     if (file_) {
       file_->write(bytes);
-    } else {
-      out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      return;
     }
+    out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    requireWritten(out_);
   }
   void commit() {
     if (file_) {
@@ -192,8 +226,7 @@ class Output {
       return;
     }
     out_.flush();
-    if (!out_)
-      throw FileError("cannot write standard output");
+    requireWritten(out_);
   }
 
  private:
@@ -206,12 +239,11 @@ int unpack(const CommandLine& line, std::ostream& out) {
   const RecordRange range =
       line.has("--records") ? parseRange(line.options.at("--records")) : RecordRange{};
   const LineNumbers numbers = line.has("--numbers") ? LineNumbers::on : LineNumbers::off;
-  const std::string target = line.files.size() == 2 ? line.files[1] : "-";
-  refuseToReplace(line, target);
-  Output output(target, replaceRule(line), out);
+  const std::string& book = line.files[0];
+  Output output(line.files.size() == 2 ? line.files[1] : "-", replaceRule(line), out);
   std::int64_t number = 0;
   std::string text;
-  readInPieces(line.files[0], recordSize * 4096, [&](std::string_view piece) {
+  readInPieces(book, recordSize * 4096, [&](std::string_view piece) {
     for (std::size_t offset = 0; offset < piece.size(); offset += recordSize) {
       if (++number > range.last)
         break;
@@ -222,47 +254,113 @@ int unpack(const CommandLine& line, std::ostream& out) {
     text.clear();
     return number < range.last;
   });
+  if (line.has("--records") && number < range.first) {
+    throw FileError(quotedName(book) + " has " + records(number) + "; --records " +
+                    escapedName(line.options.at("--records")) + " begins past its end");
+  }
   output.commit();
   return rndtoolDone;
 }
 
-std::string readText(const std::string& path, std::istream& in) {
-  if (path != "-")
-    return readWholeFile(path);
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad())
-    throw FileError("cannot read standard input");
-  return text;
+// Hands the text to `take` in pieces: the file at `path`, or standard input for "-".
+void readText(const std::string& path, std::istream& in,
+              const std::function<void(std::string_view)>& take) {
+  if (path != "-") {
+    readInPieces(path, 1 << 16, [&](std::string_view piece) {
+      take(piece);
+      return true;
+    });
+    return;
+  }
+  std::string piece(1 << 16, '\0');
+  while (in) {
+    in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+    if (in.gcount() > 0)
+      take(std::string_view(piece).substr(0, static_cast<std::size_t>(in.gcount())));
+  }
+  if (in.bad() || !streamFailure(in).empty())
+    throw FileError("cannot read standard input" + streamFailure(in));
+}
+
+// Records into the output, changes onto standard error as they are made.
+class PackReport : public PackSink {
+ public:
+  PackReport(Output& output, std::ostream& err, std::string sourceName)
+      : output_(output), err_(err), sourceName_(std::move(sourceName)) {}
+  void records(std::string_view bytes) override {
+    output_.write(bytes);
+    checker_.add(bytes);
+  }
+  void change(const PackChange& change) override {
+    err_ << "rndtool: " + sourceName_ + ": " + describeChange(change) + '\n';
+    tally_.add(change.kind);
+  }
+  const ChangeTally& tally() const { return tally_; }
+  BookCheck check() const { return checker_.result(); }
+
+ private:
+  Output& output_;
+  std::ostream& err_;
+  std::string sourceName_;
+  ChangeTally tally_;
+  BookChecker checker_{0};
+};
+
+// A text may make millions of changes: while they are listed, standard error is written in
+// large pieces rather than a message at a time.
+class ListingBuffered {
+ public:
+  explicit ListingBuffered(std::ostream& err) : err_(err), flags_(err.flags()) {
+    err_.unsetf(std::ios::unitbuf);
+  }
+  ~ListingBuffered() {
+    err_.flags(flags_);
+    err_.flush();
+  }
+  ListingBuffered(const ListingBuffered&) = delete;
+  ListingBuffered& operator=(const ListingBuffered&) = delete;
+
+ private:
+  std::ostream& err_;
+  std::ios::fmtflags flags_;
+};
+
+std::string packSummary(const TextPacker::Counts& counts, const ChangeTally& tally) {
+  std::string parts;
+  if (counts.blankBefore > 0) {
+    parts += plural(counts.blankBefore, "blank record", "blank records") + " before the text, ";
+  }
+  parts += std::to_string(counts.fromText) + " from the text, " +
+           plural(counts.blankAfter, "blank record", "blank records") + " added";
+  return records(counts.total()) + " written (" + parts + "); " + summarizeChanges(tally);
 }
 
 int pack(const CommandLine& line, std::istream& in, std::ostream& out, std::ostream& err) {
   requireFiles(line, 2, 2);
   const PackOptions options{line.has("--cp437") ? TextEncoding::cp437 : TextEncoding::utf8,
                             line.has("--cut") ? LongLines::cut : LongLines::wrap,
-                            line.has("--pad-to") ? parsePadTo(line.options.at("--pad-to")) : 0};
+                            parseRecordNumber(line, "--pad-to", 0, 0),
+                            parseRecordNumber(line, "--at", 1, 1)};
   const std::string& source = line.files[0];
-  const std::string& target = line.files[1];
-  refuseToReplace(line, target);
-  const std::string sourceName = source == "-" ? "standard input" : "'" + source + "'";
-  PackResult packed;
+  const std::string sourceName = source == "-" ? "standard input" : quotedName(source);
+  // The output first, so that a file that cannot be written is told before any change.
+  Output output(line.files[1], replaceRule(line), out);
+  PackReport report(output, err, sourceName);
+  TextPacker packer(options, report);
   try {
-    packed = packText(readText(source, in), options);
+    const ListingBuffered listing(err);
+    readText(source, in, [&](std::string_view piece) { packer.add(piece); });
+    packer.finish();
   } catch (const TextError& error) {
     throw FileError(
         sourceName + ": " + error.what() +
         (options.encoding == TextEncoding::utf8 ? " (give --cp437 for a code page 437 text)" : ""));
   }
-  for (const PackChange& change : packed.changes) {
-    err << "rndtool: " << sourceName << ": " << describeChange(change) << '\n';
-  }
-  Output output(target, replaceRule(line), out);
-  output.write(packed.records);
   output.commit();
-  const auto records = static_cast<std::int64_t>(packed.records.size() / recordSize);
-  err << "rndtool: " << records << " records written (" << packed.textRecords << " from the text, "
-      << records - packed.textRecords << " blank records added); "
-      << summarizeChanges(packed.changes) << '\n';
-  if (records < lastPageRecord) {
+  err << "rndtool: " << packSummary(packer.counts(), report.tally()) << '\n';
+  for (const std::string& warning : hiddenTextWarnings(report.check()))
+    err << "rndtool: warning: " << warning << '\n';
+  if (packer.counts().total() < lastPageRecord) {
     err << "rndtool: note: the page view shows records up to " << lastPageRecord << "; --pad-to "
         << lastPageRecord << " fills the book to there\n";
   }
@@ -277,15 +375,55 @@ int check(const CommandLine& line, std::ostream& out) {
     return true;
   });
   const BookCheck result = checker.result();
-  out << "book: " << line.files[0] << '\n' << describeCheck(result);
-  out.flush();
+  out << "book: " << escapedName(line.files[0]) << '\n' << describeCheck(result);
   return result.readsAsIntended() ? rndtoolDone : rndtoolFailed;
 }
 
-bool asksForHelp(const std::vector<std::string>& args) {
-  return std::any_of(args.begin(), args.end(),
-                     [](const std::string& a) { return a == "--help" || a == "-h"; }) ||
-         args.front() == "help";
+int contents(const CommandLine& line, std::ostream& out) {
+  requireFiles(line, 0, 0);
+  ContentsTable table;
+  try {
+    table = parseContentsItems(builtInContentsItems());
+  } catch (const Failure& failure) {
+    throw FileError("the built-in contents do not load: " + std::string(failure.message()));
+  }
+  for (int number = 1; number <= contentsEntries; ++number) {
+    const ContentsEntry& entry = table.entry(number);
+    char columns[32];
+    std::snprintf(columns, sizeof columns, "%3d %5d  ", number, entry.startLine);
+    out << columns << recordText(entry.title) << '\n';
+  }
+  return rndtoolDone;
+}
+
+// --help and --version anywhere before "--", as with most tools.
+bool asks(const std::vector<std::string>& args, std::initializer_list<std::string_view> names) {
+  const auto end = std::find(args.begin(), args.end(), "--");
+  return std::any_of(args.begin(), end, [&](const std::string& arg) {
+    return std::find(names.begin(), names.end(), arg) != names.end();
+  });
+}
+
+int runCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+               std::ostream& err) {
+  if (args.empty())
+    throw UsageError("a command is missing: unpack, pack, check or contents");
+  if (asks(args, {"--help", "-h"}) || args.front() == "help") {
+    out << kUsage;
+    return rndtoolDone;
+  }
+  if (asks(args, {"--version"})) {
+    out << kVersion;
+    return rndtoolDone;
+  }
+  const CommandLine line = parseCommandLine(args);
+  if (line.command == "unpack")
+    return unpack(line, out);
+  if (line.command == "pack")
+    return pack(line, in, out, err);
+  if (line.command == "contents")
+    return contents(line, out);
+  return check(line, out);
 }
 
 }  // namespace
@@ -293,22 +431,10 @@ bool asksForHelp(const std::vector<std::string>& args) {
 int runRndtool(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                std::ostream& err) {
   try {
-    if (args.empty())
-      throw UsageError("a command is missing: unpack, pack or check");
-    if (asksForHelp(args)) {
-      out << kUsage;
-      return rndtoolDone;
-    }
-    if (args.front() == "--version") {
-      out << kVersion;
-      return rndtoolDone;
-    }
-    const CommandLine line = parseCommandLine(args);
-    if (line.command == "unpack")
-      return unpack(line, out);
-    if (line.command == "pack")
-      return pack(line, in, out, err);
-    return check(line, out);
+    const int status = runCommand(args, in, out, err);
+    out.flush();
+    requireWritten(out);
+    return status;
   } catch (const UsageError& error) {
     err << "rndtool: " << error.what() << "\nTry 'rndtool --help'.\n";
     return rndtoolUsageError;

@@ -45,12 +45,14 @@ CellGrid pageScreen(int firstLine) {
 // Frames are made before timing starts, so that only the writer is measured; the host keeps
 // its picture of the terminal and its output buffer from frame to frame, as here.
 template <typename Next>
-void runFrames(benchmark::State& state, int period, Next next) {
-  const ScreenWriter writer(TerminalFeatures{});
+void runFrames(benchmark::State& state, int period, Next next,
+               const TerminalFeatures& features = {}, TerminalSize size = {}) {
+  const ScreenWriter writer(features);
   std::vector<CellGrid> frames;
   for (int step = 0; step < period; ++step)
     frames.push_back(next(step));
   ShownScreen shown;
+  shown.size = size;
   std::string bytes;
   writer.update(shown, frames.back(), bytes);
   std::size_t step = 0;
@@ -78,6 +80,24 @@ void WriterPageLineDown(benchmark::State& state) {
   runFrames(state, 100, [](int step) { return pageScreen(step); });
 }
 BENCHMARK(WriterPageLineDown);
+
+// A wide tmux window: no erasing in the background colour, no repeats, every scroll from the
+// terminal's own colours.
+void WriterPageLineDownInAWideMultiplexer(benchmark::State& state) {
+  TerminalFeatures multiplexer;
+  multiplexer.backColourErase = false;
+  multiplexer.eraseCharacters = false;
+  multiplexer.repeatCharacter = false;
+  runFrames(
+      state, 100, [](int step) { return pageScreen(step); }, multiplexer, TerminalSize{40, 120});
+}
+BENCHMARK(WriterPageLineDownInAWideMultiplexer);
+
+void WriterPageLineDownInAWideTerminal(benchmark::State& state) {
+  runFrames(
+      state, 100, [](int step) { return pageScreen(step); }, {}, TerminalSize{40, 120});
+}
+BENCHMARK(WriterPageLineDownInAWideTerminal);
 
 void WriterPageDown(benchmark::State& state) {
   runFrames(state, 100, [](int step) { return pageScreen(20 * step); });

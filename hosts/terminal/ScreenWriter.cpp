@@ -213,23 +213,31 @@ class Painter {
     out_ += "\x1b[r";
     shown_.regionTop = 1;
     shown_.regionBottom = 0;
-    const Cell blank{' ', 7};
-    setPen(writer_.look(blank.attribute));
+    // A terminal of any other size keeps its own colours outside the grid, so it is erased
+    // in them, and every cell of the grid is written afterwards.
+    const bool gridOnly = shown_.size == TerminalSize{};
+    if (gridOnly)
+      setPen(writer_.look(Cell{}.attribute));
+    else
+      usePlainPen();
     out_ += "\x1b[2J";  // the cursor is home: setting the band put it there
     shown_.cursor = Position{1, 1};
     for (int r = 0; r < screenRows; ++r) {
-      for (int c = 0; c < screenColumns; ++c)
-        shown_.cells[r][c] = erasedCell();
-      if (!features_.backColourErase)
-        shown_.stale[r].set();
-      else
+      shown_.cells[r].fill(erasedCell());
+      if (gridOnly && features_.backColourErase)
         shown_.stale[r].reset();
+      else
+        shown_.stale[r].set();
     }
     shown_.known = true;
   }
 
   // Scrolls rows top..bottom up (count > 0) or down (count < 0).
   void scrollBand(int top, int bottom, int count) {
+    // Scrolling moves whole rows of the terminal and may fill those it exposes with the
+    // current background, which must not reach the columns beyond the grid.
+    if (!gridSpansWidth())
+      usePlainPen();
     if (shown_.regionTop != top || shown_.regionBottom != bottom) {
       out_ += csi + number(top) + ';' + number(bottom) + 'r';
       shown_.regionTop = top;
@@ -262,6 +270,13 @@ class Painter {
   }
   bool eraseIsExact() const {
     return features_.backColourErase && shown_.pen && !shown_.pen->reverse;
+  }
+  bool gridSpansWidth() const { return shown_.size.columns == screenColumns; }
+
+  // The terminal's own colours; the pen is then not one the writer sets, so it is unknown.
+  void usePlainPen() {
+    out_ += "\x1b[m";
+    shown_.pen.reset();
   }
 
   void shiftRows(int top, int bottom, int count) {
@@ -332,7 +347,8 @@ class Painter {
     if (*shown_.cursor == to)
       return {};
     const Position at = *shown_.cursor;
-    const bool pending = at.column > screenColumns;
+    // Past column 80 of a wider terminal the cursor simply stands in column 81.
+    const bool pending = at.column > screenColumns && gridSpansWidth();
     const int column = pending ? screenColumns : at.column;
     if (pending && then == Then::print && features_.deferredWrap && to.row == at.row + 1 &&
         to.column == 1 && lineFeedStaysInside(at.row)) {
@@ -402,7 +418,7 @@ class Painter {
   }
 
   void advance(int row, int column) {
-    if (column > screenColumns && !features_.deferredWrap)
+    if (column > screenColumns && !features_.deferredWrap && gridSpansWidth())
       column = screenColumns;
     shown_.cursor = Position{row, column};
   }
@@ -458,10 +474,22 @@ class Painter {
     return cost;
   }
 
-  void eraseToEnd(int row, int column, const CellRow& next) {
+  // How to erase from `column` to the end of the grid's row in the current background, when
+  // the terminal can: up to its edge only where that is column 80.
+  std::string tailErase(int column) const {
+    if (!features_.backColourErase)
+      return {};
+    if (gridSpansWidth())
+      return "\x1b[K";
+    if (features_.eraseCharacters)
+      return csiCount(screenColumns + 1 - column, 'X');
+    return {};
+  }
+
+  void eraseToEnd(int row, int column, const CellRow& next, const std::string& erase) {
     moveTo({row, column}, Then::erase);
     setPen(penFor(next[column - 1]));
-    out_ += "\x1b[K";
+    out_ += erase;
     for (int c = column; c <= screenColumns; ++c)
       record(row, c, next[c - 1]);
   }
@@ -479,12 +507,13 @@ void Painter::paintRow(int row, const CellRow& next, const Mask& mask) {
   const int blankTail = blankTailStart(next);
   int column = nextDifference(mask, 1);
   while (column != 0) {
-    if (features_.backColourErase && column >= blankTail) {
+    if (column >= blankTail) {
       const int n = last - column + 1;
       const std::size_t spaces =
           features_.repeatCharacter && n > 1 ? std::min<std::size_t>(n, 1 + repeatCost(n - 1)) : n;
-      if (spaces > 5) {
-        eraseToEnd(row, column, next);
+      const std::string erase = tailErase(column);
+      if (!erase.empty() && spaces > erase.size() + 2) {
+        eraseToEnd(row, column, next, erase);
         return;
       }
     }
@@ -562,7 +591,9 @@ std::optional<BandMove> findBandMove(const ShownScreen& shown, const CellGrid& n
     }
   }
   const std::uint8_t background = shown.pen ? shown.pen->background : 0;
-  const bool exact = writer.features().backColourErase && shown.pen && !shown.pen->reverse;
+  // In a terminal wider than the grid, scrolling starts from its own colours: see scrollBand.
+  const bool exact = writer.features().backColourErase && shown.pen && !shown.pen->reverse &&
+                     shown.size.columns == screenColumns;
   const Cell blankCell{' ', static_cast<std::uint8_t>(background << 4 | 7)};
   const std::uint32_t blankKey = writer.cellKey(blankCell);
   CellRow blankCells;
@@ -703,14 +734,24 @@ void ScreenWriter::update(ShownScreen& now, const CellGrid& next, std::string& b
     bytes += "\x1b[?2026l";
 }
 
-std::string ScreenWriter::paintRows(const CellGrid& grid) const {
+std::string ScreenWriter::paintRows(const CellGrid& grid, TerminalSize size) const {
+  const int rows = std::min(size.rows, screenRows);
+  const int columns = std::min(size.columns, screenColumns);
+  // Wider than the grid: each row is first erased whole in the terminal's own colours.
+  const bool wider = size.columns > screenColumns;
   std::string out;
   std::optional<Pen> pen;
-  for (int r = 0; r < screenRows; ++r) {
+  for (int r = 0; r < rows; ++r) {
     const CellRow& row = grid[r];
-    const Pen tail = looks_[row[screenColumns - 1].attribute];
-    int end = screenColumns;  // cells after `end` are blanks of the last cell's background
-    if (features_.backColourErase && !tail.reverse) {
+    if (wider) {
+      out += "\x1b[m\x1b[K";
+      pen.reset();
+    }
+    const Pen tail = looks_[row[columns - 1].attribute];
+    const bool canErase =
+        features_.backColourErase && !tail.reverse && (!wider || features_.eraseCharacters);
+    int end = columns;  // cells after `end` are blanks of the last cell's background
+    if (canErase) {
       while (end > 0 && isBlank(row[end - 1].character) &&
              looks_[row[end - 1].attribute].background == tail.background)
         --end;
@@ -727,15 +768,15 @@ std::string ScreenWriter::paintRows(const CellGrid& grid) const {
       pen = want;
       out += glyphs_[isBlank(row[c].character) ? ' ' : row[c].character];
     }
-    if (end < screenColumns) {
+    if (end < columns) {
       Pen want = pen ? *pen : tail;
       want.background = tail.background;
       want.reverse = false;
       out += renditionChange(pen, want, features_.colours);
       pen = want;
-      out += "\x1b[K";
+      out += wider ? csiCount(columns - end, 'X') : std::string("\x1b[K");
     }
-    if (r + 1 < screenRows)
+    if (r + 1 < rows)
       out += "\r\n";
   }
   out += "\x1b[0m";

@@ -23,6 +23,7 @@ struct TerminalFeatures {
   bool scrollRegion = true;     // a band of rows can scroll on its own
   bool scrollUpDown = true;     // CSI n S and CSI n T scroll that band
   bool repeatCharacter = true;  // CSI n b repeats the last character
+  bool eraseCharacters = true;  // CSI n X erases n cells from the cursor on
   bool columnAddress = true;    // CSI n G
   bool rowAddress = true;       // CSI n d
   bool synchronizedOutput = false;
@@ -39,8 +40,17 @@ struct Pen {
   friend bool operator==(const Pen&, const Pen&) = default;
 };
 
+// The terminal's size. The grid sits at its top left; anything more stays blank in the
+// terminal's own colours.
+struct TerminalSize {
+  int rows = screenRows;
+  int columns = screenColumns;
+  friend bool operator==(const TerminalSize&, const TerminalSize&) = default;
+};
+
 // What the writer knows of the terminal: its cells, cursor, pen and scrolling band.
 struct ShownScreen {
+  TerminalSize size;
   CellGrid cells{};
   std::array<std::bitset<screenColumns>, screenRows> stale{};  // set: must be written
   bool known = false;              // false: the next update clears and repaints everything
@@ -67,8 +77,9 @@ class ScreenWriter {
   void update(ShownScreen& shown, const CellGrid& next, std::string& bytes) const;
 
   // The whole grid for a screen that knows nothing of it (the normal screen at the end):
-  // rows from the cursor down, one after the other, with line ends between them.
-  std::string paintRows(const CellGrid& grid) const;
+  // rows from the cursor down, one after the other, with line ends between them. A terminal
+  // smaller than the grid shows its top left corner.
+  std::string paintRows(const CellGrid& grid, TerminalSize size = {}) const;
 
   const TerminalFeatures& features() const { return features_; }
   const std::string& glyph(std::uint8_t code) const { return glyphs_[code]; }

@@ -1,7 +1,8 @@
 // Signal handlers run outside the program's flow and can reach only process-wide state. It is
 // kept here, and kept small: the write end of a self-pipe and a flag per signal (which the
 // host's poll loop turns into actions), plus, for fatal signals only, a copy of the bytes and
-// terminal modes that give the terminal back, because after a crash no loop will run again.
+// terminal modes that give the terminal back and of where standard error went, because after
+// a crash no loop will run again.
 #include "hosts/terminal/Signals.h"
 
 #include <fcntl.h>
@@ -19,9 +20,14 @@ constexpr std::array<int, 7> watchedSignals = {SIGTERM, SIGINT,  SIGQUIT, SIGHUP
                                                SIGTSTP, SIGCONT, SIGWINCH};
 constexpr std::array<int, 7> fatalSignals = {SIGSEGV, SIGBUS,  SIGFPE, SIGILL,
                                              SIGABRT, SIGTRAP, SIGSYS};
+// Signals that end a process by default and mean nothing else to the program; the real-time
+// signals join them.
+constexpr std::array<int, 10> deadlySignals = {SIGUSR1,   SIGUSR2, SIGALRM, SIGXCPU,   SIGXFSZ,
+                                               SIGVTALRM, SIGPROF, SIGPWR,  SIGSTKFLT, SIGIO};
 
+constexpr int signalLimit = 65;  // one past the highest signal number
 volatile sig_atomic_t pipeWriteFd = -1;
-volatile sig_atomic_t arrived[65] = {};
+volatile sig_atomic_t arrived[signalLimit] = {};
 
 struct EmergencyRestore {
   volatile sig_atomic_t armed = 0;
@@ -29,12 +35,13 @@ struct EmergencyRestore {
   termios modes{};
   char bytes[256] = {};
   std::size_t length = 0;
+  SignalWatch::ErrorOutput errorOutput;
 };
 EmergencyRestore emergency;
 
 void onSignal(int signal) {
   const int saved = errno;
-  if (signal > 0 && signal < 65)
+  if (signal > 0 && signal < signalLimit)
     arrived[signal] = 1;
   const char byte = 1;
   if (pipeWriteFd >= 0) [[maybe_unused]]
@@ -42,10 +49,28 @@ void onSignal(int signal) {
   errno = saved;
 }
 
+// Only calls that are safe in a signal handler. What was kept goes to the terminal, which
+// does not block, rather than to standard error, which may.
+void giveErrorOutputBack(const SignalWatch::ErrorOutput& errorOutput, int terminalFd) {
+  if (errorOutput.original < 0)
+    return;
+  const off_t written = lseek(errorOutput.store, 0, SEEK_CUR);
+  dup2(errorOutput.original, STDERR_FILENO);
+  char chunk[512];
+  for (off_t at = 0; at < written;) {
+    const ssize_t got = pread(errorOutput.store, chunk, sizeof chunk, at);
+    if (got <= 0 || write(terminalFd, chunk, static_cast<std::size_t>(got)) != got)
+      return;
+    at += got;
+  }
+}
+
 void onFatalSignal(int signal) {
   if (emergency.armed) {
+    // The terminal does not block here: output that is stopped only loses the bytes.
     [[maybe_unused]] auto written = write(emergency.terminalFd, emergency.bytes, emergency.length);
-    tcsetattr(emergency.terminalFd, TCSADRAIN, &emergency.modes);
+    tcsetattr(emergency.terminalFd, TCSANOW, &emergency.modes);
+    giveErrorOutputBack(emergency.errorOutput, emergency.terminalFd);
   }
   ::signal(signal, SIG_DFL);
   raise(signal);
@@ -70,6 +95,16 @@ SignalWatch::SignalWatch() {
   };
   for (int signal : watchedSignals)
     install(signal, onSignal);
+  // A deadly signal that whoever started the program chose to ignore stays ignored.
+  const auto installUnlessIgnored = [&install](int signal) {
+    struct sigaction current {};
+    if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
+      install(signal, onSignal);
+  };
+  for (int signal : deadlySignals)
+    installUnlessIgnored(signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX && signal < signalLimit; ++signal)
+    installUnlessIgnored(signal);
   for (int signal : fatalSignals)
     install(signal, onFatalSignal);
   install(SIGPIPE, SIG_IGN);  // a terminal gone away shows as a failed write
@@ -92,7 +127,7 @@ std::vector<int> SignalWatch::take() {
   while (read(readFd_, drain, sizeof drain) > 0) {
   }
   std::vector<int> signals;
-  for (int signal = 1; signal < 65; ++signal) {
+  for (int signal = 1; signal < signalLimit; ++signal) {
     if (arrived[signal]) {
       arrived[signal] = 0;
       signals.push_back(signal);
@@ -101,9 +136,29 @@ std::vector<int> SignalWatch::take() {
   return signals;
 }
 
+bool SignalWatch::isDeadly(int signal) {
+  return std::find(deadlySignals.begin(), deadlySignals.end(), signal) != deadlySignals.end() ||
+         (signal >= SIGRTMIN && signal <= SIGRTMAX);
+}
+
+void SignalWatch::dieOfNotedSignal() {
+  if (noted_ == 0)
+    return;
+  struct sigaction defaultAction {};
+  defaultAction.sa_handler = SIG_DFL;
+  sigemptyset(&defaultAction.sa_mask);
+  sigaction(noted_, &defaultAction, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, noted_);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(noted_);
+}
+
 void SignalWatch::setEmergencyRestore(int terminalFd, const termios& modes,
-                                      const std::string& bytes) {
+                                      const std::string& bytes, ErrorOutput errorOutput) {
   emergency.armed = 0;
+  emergency.errorOutput = errorOutput;
   emergency.terminalFd = terminalFd;
   emergency.modes = modes;
   emergency.length = std::min(bytes.size(), sizeof emergency.bytes);

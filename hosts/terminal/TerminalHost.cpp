@@ -1,6 +1,7 @@
 #include "hosts/terminal/TerminalHost.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <linux/kd.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -11,6 +12,7 @@
 #include <array>
 #include <csignal>
 #include <ctime>
+#include <utility>
 
 namespace zorabel {
 
@@ -30,6 +32,10 @@ constexpr std::size_t pressQueueLimit = 256;
 // at the terminal again this soon after the last look could find only a key typed in this
 // moment, which the next wait takes all the same: the host answers from what it has.
 constexpr Instant lookAgainAfter = std::chrono::microseconds(500);
+// Giving the terminal back waits for a terminal that takes its bytes slowly, but not for one
+// whose output is stopped or whose reader has stopped reading: the program ends all the same.
+constexpr int givingBackStallMs = 100;
+constexpr Instant givingBackLimit = std::chrono::seconds(2);
 
 termios rawModes(termios modes) {
   modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
@@ -49,19 +55,43 @@ timespec timespecOf(Instant duration) {
                   static_cast<long>(count % 1'000'000'000)};
 }
 
-std::string sizeNotice(int rows, int columns) {
-  std::string text = "ZORABEL needs a terminal of at least 80 columns and 25 rows (this one has " +
-                     std::to_string(columns) + "x" + std::to_string(rows) +
-                     "). Please make it larger.";
-  const auto room = static_cast<std::size_t>(std::max(columns - 1, 1));
-  if (text.size() > room)
-    text = "ZORABEL needs 80x25: please enlarge.";
-  if (text.size() > room)
-    text.resize(room);
-  return text;
+// How long a terminal asked to grow has to do it before the notice goes up: a window manager
+// takes a moment, and a terminal that does not grow does not answer at all.
+constexpr Instant growWait = std::chrono::milliseconds(300);
+
+std::string sizeText(TerminalSize size) {
+  return std::to_string(size.columns) + "x" + std::to_string(size.rows);
+}
+
+// Words, each broken into pieces no longer than `width`.
+std::vector<std::string> wordsOf(const std::string& text, std::size_t width) {
+  std::vector<std::string> words;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    for (std::size_t piece = at; piece < end; piece += width)
+      words.push_back(text.substr(piece, std::min(width, end - piece)));
+    at = end + 1;
+  }
+  return words;
 }
 
 }  // namespace
+
+std::vector<std::string> sizeNotice(TerminalSize have) {
+  const std::string text = "ZORABEL needs a terminal of " + sizeText(TerminalSize{}) +
+                           "; this one is " + sizeText(have) + ". Please enlarge it.";
+  const auto width = static_cast<std::size_t>(std::max(have.columns, 1));
+  std::vector<std::string> lines;
+  for (const std::string& word : wordsOf(text, width)) {
+    if (!lines.empty() && lines.back().size() + 1 + word.size() <= width)
+      lines.back() += ' ' + word;
+    else
+      lines.push_back(word);
+  }
+  lines.resize(std::min(lines.size(), static_cast<std::size_t>(std::max(have.rows, 1))));
+  return lines;
+}
 
 TerminalHost::TerminalHost(int terminalFd, const TerminalProfile& profile, SignalWatch& signals)
     : fd_(terminalFd),
@@ -70,6 +100,7 @@ TerminalHost::TerminalHost(int terminalFd, const TerminalProfile& profile, Signa
       writer_(profile.features),
       decoder_(profile.dialect, profile.encoding) {
   haveOriginal_ = tcgetattr(fd_, &original_) == 0;
+  fileFlags_ = fcntl(fd_, F_GETFL);
   char type = 0;
   linuxConsole_ = ioctl(fd_, KDGKBTYPE, &type) == 0;
   readTerminalSize();
@@ -82,13 +113,28 @@ TerminalHost::~TerminalHost() {
 
 void TerminalHost::start() {
   takeTerminal();
+  if (tooSmall())
+    askToGrow();
+}
+
+// Once, at the start: a terminal made smaller later was made so on purpose. The size given
+// is kept at the end, since shrinking again would cut the last screen.
+void TerminalHost::askToGrow() {
+  const TerminalSize wanted{std::max(size_.rows, screenRows),
+                            std::max(size_.columns, screenColumns)};
+  write("\x1b[8;" + std::to_string(wanted.rows) + ";" + std::to_string(wanted.columns) + "t");
+  growUntil_ = now() + growWait;
 }
 
 void TerminalHost::takeTerminal() {
+  errorOutput_.begin();
   if (haveOriginal_) {
     const termios raw = rawModes(original_);
-    tcsetattr(fd_, TCSADRAIN, &raw);
+    tcsetattr(fd_, TCSANOW, &raw);
   }
+  // Writes never block: a terminal that takes no bytes must not keep signals unheard.
+  if (fileFlags_ >= 0)
+    fcntl(fd_, F_SETFL, fileFlags_ | O_NONBLOCK);
   std::string bytes = "\x1b[?1049h\x1b[?25l";
   if (profile_.autowrapOff)
     bytes += "\x1b[?7l";
@@ -99,12 +145,13 @@ void TerminalHost::takeTerminal() {
   taken_ = Taken::yes;
   armEmergencyRestore();
   write(bytes);
-  shown_ = ShownScreen{};
-  noticeFor_ = {0, 0};
+  forgetScreen();
 }
 
 std::string TerminalHost::restoreBytes() const {
-  std::string bytes = "\x1b[r\x1b[0m";
+  // A frame cut short by a signal may have begun a synchronized update.
+  std::string bytes = profile_.features.synchronizedOutput ? "\x1b[?2026l" : "";
+  bytes += "\x1b[r\x1b[0m";
   if (kittyKeys_)
     bytes += kittyKeysOff;  // on the alternate screen, where it was pushed
   if (profile_.autowrapOff)
@@ -114,35 +161,71 @@ std::string TerminalHost::restoreBytes() const {
 }
 
 void TerminalHost::armEmergencyRestore() {
-  signals_.setEmergencyRestore(fd_, original_, restoreBytes() + "\x1b[?25h");
+  signals_.setEmergencyRestore(fd_, original_, restoreBytes() + "\x1b[?25h",
+                               {errorOutput_.savedDescriptor(), errorOutput_.storeDescriptor()});
 }
 
 void TerminalHost::giveBack() {
   if (taken_ == Taken::no)
     return;
   if (!hungUp_)
-    write(restoreBytes() + "\x1b[?25h");
-  if (haveOriginal_)
-    tcsetattr(fd_, TCSADRAIN, &original_);
-  taken_ = Taken::no;
-  signals_.clearEmergencyRestore();
+    write(restoreBytes() + "\x1b[?25h", Waiting::whileMoving);
+  release();
 }
 
-void TerminalHost::write(const std::string& bytes) {
+void TerminalHost::release() {
+  signals_.clearEmergencyRestore();
+  if (haveOriginal_)
+    tcsetattr(fd_, TCSANOW, &original_);
+  // With the terminal's own modes back, so that its lines end as they would have.
+  const std::string kept = errorOutput_.end();
+  if (!kept.empty() && !hungUp_)
+    write(kept, Waiting::whileMoving);
+  if (fileFlags_ >= 0)
+    fcntl(fd_, F_SETFL, fileFlags_);
+  taken_ = Taken::no;
+}
+
+void TerminalHost::write(const std::string& bytes, Waiting waiting) {
+  if (waiting == Waiting::heedingSignals && stop_)
+    return;  // the run is ending: the next wait ends it
+  const Instant giveUpBy = now() + givingBackLimit;
   std::size_t done = 0;
   while (done < bytes.size() && !hungUp_) {
     const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd out{fd_, POLLOUT, 0};
-      poll(&out, 1, 100);
     } else if (n < 0 && errno == EINTR) {
       continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      const bool goOn = waiting == Waiting::heedingSignals ? waitToWriteHeedingSignals()
+                                                           : waitToWriteWhileMoving(giveUpBy);
+      if (!goOn)
+        return;
     } else {
       hungUp_ = true;  // the terminal is gone
     }
   }
+}
+
+// False once a signal has ended the run.
+bool TerminalHost::waitToWriteHeedingSignals() {
+  std::array<pollfd, 2> fds = {pollfd{fd_, POLLOUT, 0}, pollfd{signals_.fd(), POLLIN, 0}};
+  if (poll(fds.data(), fds.size(), -1) > 0 && fds[1].revents != 0) {
+    // Only the signals that end the run are acted on here; the rest wait for the next wait.
+    for (const int signal : signals_.take()) {
+      if (!stopsTheRun(signal))
+        deferredSignals_.push_back(signal);
+    }
+  }
+  return !stop_;
+}
+
+// False when the terminal has taken nothing for a while, or has had its time.
+bool TerminalHost::waitToWriteWhileMoving(Instant giveUpBy) {
+  pollfd out{fd_, POLLOUT, 0};
+  const int ready = poll(&out, 1, givingBackStallMs);
+  return (ready > 0 || (ready < 0 && errno == EINTR)) && now() < giveUpBy;
 }
 
 void TerminalHost::present(const Frame& frame) {
@@ -151,7 +234,8 @@ void TerminalHost::present(const Frame& frame) {
   if (taken_ == Taken::no || hungUp_)
     return;
   if (tooSmall()) {
-    showSizeNotice();
+    if (!waitingToGrow(now()))
+      showSizeNotice();
     return;
   }
   writer_.update(shown_, frame.cells, output_);
@@ -159,30 +243,54 @@ void TerminalHost::present(const Frame& frame) {
 }
 
 void TerminalHost::showSizeNotice() {
-  if (noticeFor_ == std::pair{rows_, columns_})
+  if (noticeFor_ == size_)
     return;
-  write("\x1b[r\x1b[0m\x1b[H\x1b[2J" + sizeNotice(rows_, columns_));
-  shown_ = ShownScreen{};
-  noticeFor_ = {rows_, columns_};
+  std::string bytes = "\x1b[r\x1b[0m\x1b[2J";
+  int row = 1;
+  for (const std::string& line : sizeNotice(size_))
+    bytes += "\x1b[" + std::to_string(row++) + "H" + line;
+  write(bytes);
+  forgetScreen();
+  noticeFor_ = size_;
+  bellRungForNotice_ = false;
+  // What was typed while the screen was still shown would act unseen.
+  presses_.clear();
+}
+
+// While the screen cannot be seen, a key must not act: the user would not see what it did.
+void TerminalHost::dropUnseen(const KeyPress& press) {
+  if (press.key && noticeFor_ && !bellRungForNotice_) {
+    // Rung now: the wait that dropped the key goes on, and owed bells ring only between waits.
+    ringBell();
+    ringOwedBell();
+    bellRungForNotice_ = true;
+  }
 }
 
 void TerminalHost::repaint() {
-  shown_ = ShownScreen{};
-  noticeFor_ = {0, 0};
+  forgetScreen();
   if (presented_)
     present(frame_);
 }
 
+// The next frame clears the whole terminal and paints everything.
+void TerminalHost::forgetScreen() {
+  shown_ = ShownScreen{};
+  shown_.size = size_;
+  noticeFor_.reset();
+}
+
 void TerminalHost::readTerminalSize() {
   winsize size{};
-  if (ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-    rows_ = size.ws_row;
-    columns_ = size.ws_col;
-  }
+  if (ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+    size_ = TerminalSize{size.ws_row, size.ws_col};
 }
 
 std::optional<KeyPress> TerminalHost::nextKeyPress(std::optional<Instant> deadline, WaitReason) {
+  ringOwedBell();
   for (;;) {
+    if (stop_)
+      throw HostStop{*stop_};
     if (!presses_.empty()) {
       const KeyPress press = presses_.front();
       presses_.pop_front();
@@ -191,6 +299,8 @@ std::optional<KeyPress> TerminalHost::nextKeyPress(std::optional<Instant> deadli
     if (hungUp_)
       throw HostStop{HostStop::Reason::hangUp};
     const Instant at = now();
+    if (tooSmall() && !noticeFor_ && !waitingToGrow(at))
+      showSizeNotice();
     if (decoder_.pending() && at >= escapeDeadline_) {
       take(decoder_.expire());
       continue;
@@ -202,6 +312,8 @@ std::optional<KeyPress> TerminalHost::nextKeyPress(std::optional<Instant> deadli
     std::optional<Instant> until = overdue ? std::optional<Instant>(at) : deadline;
     if (decoder_.pending())
       until = std::min(until.value_or(Instant::max()), escapeDeadline_);
+    if (waitingToGrow(at))
+      until = std::min(until.value_or(Instant::max()), growUntil_);
     waitForInput(at, until);
     if (overdue)
       readRound_ = lastLook_;
@@ -209,6 +321,10 @@ std::optional<KeyPress> TerminalHost::nextKeyPress(std::optional<Instant> deadli
 }
 
 void TerminalHost::waitForInput(Instant at, std::optional<Instant> until) {
+  if (!deferredSignals_.empty()) {
+    handleSignals();
+    return;
+  }
   // The sound output may need this thread, which owns the terminal, to ring a bell.
   const int soundWake = sound_ ? sound_->wakeDescriptor() : -1;
   std::array<pollfd, 3> fds = {pollfd{fd_, POLLIN, 0}, pollfd{signals_.fd(), POLLIN, 0},
@@ -248,6 +364,8 @@ void TerminalHost::take(std::vector<DecodedInput> inputs) {
   for (auto& input : inputs) {
     if (auto* reply = std::get_if<TerminalReply>(&input)) {
       answer(*reply);
+    } else if (tooSmall()) {
+      dropUnseen(std::get<KeyPress>(input));
     } else if (presses_.size() < pressQueueLimit) {
       presses_.push_back(std::get<KeyPress>(input));
     }
@@ -275,35 +393,57 @@ void TerminalHost::answer(const TerminalReply& reply) {
   }
 }
 
+bool TerminalHost::stopsTheRun(int signal) {
+  switch (signal) {
+    case SIGHUP:  // sent by a hang-up or by hand: the restore is tried all the same
+      stop_ = HostStop::Reason::hangUp;
+      return true;
+    case SIGTERM:
+    case SIGINT:
+    case SIGQUIT:
+      stop_ = HostStop::Reason::terminated;
+      return true;
+    default:
+      if (!SignalWatch::isDeadly(signal))
+        return false;
+      signals_.noteDeadly(signal);
+      stop_ = HostStop::Reason::terminated;
+      return true;
+  }
+}
+
 void TerminalHost::handleSignals() {
-  for (const int signal : signals_.take()) {
-    switch (signal) {
-      case SIGHUP:
-        hungUp_ = true;
-        throw HostStop{HostStop::Reason::hangUp};
-      case SIGTERM:
-      case SIGINT:
-      case SIGQUIT:
-        throw HostStop{HostStop::Reason::terminated};
-      case SIGTSTP:
-        suspend();
-        break;
-      case SIGCONT:
-        // Stopped from outside without a word: whatever ran meanwhile may have changed the
-        // modes and the screen.
-        if (taken_ == Taken::yes && haveOriginal_) {
-          const termios raw = rawModes(original_);
-          tcsetattr(fd_, TCSADRAIN, &raw);
-        }
-        repaint();
-        break;
-      case SIGWINCH:
-        readTerminalSize();
-        repaint();
-        break;
-      default:
-        break;
-    }
+  std::vector<int> signals = std::exchange(deferredSignals_, {});
+  for (const int signal : signals_.take())
+    signals.push_back(signal);
+  for (const int signal : signals) {
+    if (!stopsTheRun(signal) && !stop_)
+      act(signal);
+  }
+  if (stop_)
+    throw HostStop{*stop_};
+}
+
+void TerminalHost::act(int signal) {
+  switch (signal) {
+    case SIGTSTP:
+      suspend();
+      break;
+    case SIGCONT:
+      // Stopped from outside without a word: whatever ran meanwhile may have changed the
+      // modes and the screen.
+      if (taken_ == Taken::yes && haveOriginal_) {
+        const termios raw = rawModes(original_);
+        tcsetattr(fd_, TCSANOW, &raw);
+      }
+      repaint();
+      break;
+    case SIGWINCH:
+      readTerminalSize();
+      repaint();
+      break;
+    default:
+      break;
   }
 }
 
@@ -338,8 +478,15 @@ void TerminalHost::silence() {
     sound_->silence();
 }
 
+// A page of bell characters is one ring: the bell is owed until the program next waits,
+// right after the frame that rang it has been shown.
 void TerminalHost::ringBell() {
   if (taken_ == Taken::yes)
+    bellOwed_ = true;
+}
+
+void TerminalHost::ringOwedBell() {
+  if (std::exchange(bellOwed_, false) && taken_ == Taken::yes)
     write("\a");
 }
 
@@ -381,24 +528,33 @@ void TerminalHost::finish(const Frame& frame) {
     giveBack();
     return;
   }
-  // The last screen stays on the normal screen, below what was there, as the PC left it.
+  // The last screen stays on the normal screen, below what was there, as the PC left it; a
+  // terminal too small for it shows its top left corner.
+  readTerminalSize();
+  const int rows = std::min(size_.rows, screenRows);
   std::string bytes = restoreBytes();
-  bytes +=
-      "\r" + std::string(screenRows - 1, '\n') + "\x1b[" + std::to_string(screenRows - 1) + "A";
-  bytes += writer_.paintRows(frame.cells);
-  const int up = screenRows - frame.cursor.row;
+  bytes += '\r';
+  bytes.append(static_cast<std::size_t>(rows - 1), '\n');
+  if (rows > 1)
+    bytes += "\x1b[" + std::to_string(rows - 1) + "A";
+  // A row that reaches the terminal's edge must not wrap where the wrap is not deferred.
+  if (profile_.autowrapOff)
+    bytes += "\x1b[?7l";
+  bytes += writer_.paintRows(frame.cells, size_);
+  if (profile_.autowrapOff)
+    bytes += "\x1b[?7h";
+  const int up = rows - std::min(frame.cursor.row, rows);
   if (up > 0)
     bytes += "\x1b[" + std::to_string(up) + "A";
   bytes += "\r";
-  const int column = std::min(frame.cursor.column, screenColumns);
+  const int column = std::min({frame.cursor.column, screenColumns, size_.columns});
   if (column > 1)
     bytes += "\x1b[" + std::to_string(column - 1) + "C";
   bytes += "\x1b[?25h";
-  write(bytes);
-  if (haveOriginal_)
-    tcsetattr(fd_, TCSADRAIN, &original_);
-  taken_ = Taken::no;
-  signals_.clearEmergencyRestore();
+  if (std::exchange(bellOwed_, false))
+    bytes += "\a";
+  write(bytes, Waiting::whileMoving);
+  release();
 }
 
 }  // namespace zorabel

@@ -8,15 +8,21 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/Host.h"
 #include "hosts/sound/SoundOutput.h"
+#include "hosts/terminal/ErrorOutputCapture.h"
 #include "hosts/terminal/KeyDecoder.h"
 #include "hosts/terminal/ScreenWriter.h"
 #include "hosts/terminal/Signals.h"
 #include "hosts/terminal/TerminalProfile.h"
 
 namespace zorabel {
+
+// What a terminal too small for the screen shows instead: what it needs and what it has, in
+// lines no wider than the terminal, as many as it has rows for.
+std::vector<std::string> sizeNotice(TerminalSize have);
 
 class TerminalHost final : public Host {
  public:
@@ -29,7 +35,8 @@ class TerminalHost final : public Host {
 
   void useSound(std::unique_ptr<SoundOutput> sound) { sound_ = std::move(sound); }
 
-  // Raw mode, the alternate screen, the hidden cursor; asks what the terminal offers.
+  // Raw mode, the alternate screen, the hidden cursor; asks what the terminal offers, and
+  // asks a terminal too small for the screen to grow.
   void start();
 
   void present(const Frame& frame) override;
@@ -45,25 +52,42 @@ class TerminalHost final : public Host {
 
  private:
   enum class Taken { no, yes };
+  // How a write waits while the terminal takes no bytes.
+  enum class Waiting {
+    heedingSignals,  // as long as it takes; a signal that ends the run cuts it short
+    whileMoving,     // giving back: until the terminal has taken nothing for a moment
+  };
 
   void takeTerminal();
   void giveBack();
+  void release();  // the modes and descriptor flags back, after the last bytes
   std::string restoreBytes() const;
   void armEmergencyRestore();
-  void write(const std::string& bytes);
+  void write(const std::string& bytes, Waiting waiting = Waiting::heedingSignals);
+  bool waitToWriteHeedingSignals();
+  bool waitToWriteWhileMoving(Instant giveUpBy);
+  void ringOwedBell();
   void repaint();
+  void forgetScreen();
   void readTerminalSize();
-  bool tooSmall() const { return rows_ < screenRows || columns_ < screenColumns; }
+  bool tooSmall() const { return size_.rows < screenRows || size_.columns < screenColumns; }
+  void askToGrow();
+  bool waitingToGrow(Instant at) const { return tooSmall() && !noticeFor_ && at < growUntil_; }
   void showSizeNotice();
+  void dropUnseen(const KeyPress& press);
   // `at`: now, as the caller has just read the clock.
   void waitForInput(Instant at, std::optional<Instant> until);
   void readTerminal();
   void take(std::vector<DecodedInput> inputs);
   void answer(const TerminalReply& reply);
   void handleSignals();
+  // True for a signal that ends the run, which it asks for.
+  bool stopsTheRun(int signal);
+  void act(int signal);
   void suspend();
 
   int fd_;
+  ErrorOutputCapture errorOutput_{fd_};
   TerminalProfile profile_;
   SignalWatch& signals_;
   ScreenWriter writer_;
@@ -73,8 +97,12 @@ class TerminalHost final : public Host {
 
   termios original_{};
   bool haveOriginal_ = false;
+  int fileFlags_ = -1;  // the descriptor's own, put back with the modes
   Taken taken_ = Taken::no;
   bool hungUp_ = false;
+  std::optional<HostStop::Reason> stop_;  // a signal has ended the run
+  std::vector<int> deferredSignals_;      // heard during a write, acted on at the next wait
+  bool bellOwed_ = false;
   bool kittyKeys_ = false;
   bool answersIn_ = false;
 
@@ -82,9 +110,10 @@ class TerminalHost final : public Host {
   std::string output_;  // one frame's bytes; its buffer is kept for the next
   Frame frame_{};
   bool presented_ = false;
-  int rows_ = screenRows;
-  int columns_ = screenColumns;
-  std::pair<int, int> noticeFor_{0, 0};
+  TerminalSize size_;
+  std::optional<TerminalSize> noticeFor_;  // the size the notice on the terminal names
+  Instant growUntil_{Instant::min()};      // until then the terminal may still grow
+  bool bellRungForNotice_ = false;
 
   std::deque<KeyPress> presses_;
   Instant escapeDeadline_{};

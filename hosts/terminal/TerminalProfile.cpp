@@ -75,6 +75,7 @@ TerminalProfile decideProfile(const TerminalEnvironment& environment,
   f.scrollRegion = values.changeScrollRegion;
   f.scrollUpDown = values.scrollUp && values.scrollDown;
   f.repeatCharacter = values.repeatCharacter;
+  f.eraseCharacters = values.eraseCharacters;
   f.columnAddress = values.columnAddress;
   f.rowAddress = values.rowAddress;
   f.synchronizedOutput = values.synchronizedOutput;

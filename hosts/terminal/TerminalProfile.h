@@ -32,6 +32,7 @@ struct TerminfoValues {
   bool scrollUp = false;    // indn
   bool scrollDown = false;  // rin
   bool repeatCharacter = false;
+  bool eraseCharacters = false;  // ech
   bool columnAddress = false;
   bool rowAddress = false;
 };

@@ -32,6 +32,7 @@ std::optional<TerminfoValues> readTerminfo(const std::string& term, int terminal
   values.scrollUp = hasString("indn");
   values.scrollDown = hasString("rin");
   values.repeatCharacter = hasString("rep");
+  values.eraseCharacters = hasString("ech");
   values.columnAddress = hasString("hpa");
   values.rowAddress = hasString("vpa");
   del_curterm(cur_term);

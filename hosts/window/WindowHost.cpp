@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <vector>
 
@@ -103,6 +104,9 @@ bool WindowHost::Video::load(const std::string& name) {
 std::optional<std::string> WindowHost::Video::openWindow(Scaling scaling) {
   logSetOutputFunction(dropLogMessage, nullptr);
   setHint(SDL_HINT_APP_NAME, "ZORABEL");
+  // A window on a display, never one nobody sees (SDL's offscreen and dummy drivers) that
+  // would wait for keys for ever. SDL_VIDEODRIVER still chooses.
+  setHint(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") ? "x11,wayland" : "x11");
   // SDL's own handlers would leave a waiting program asleep; the host watches the signals.
   setHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Keep the desktop's compositor: the window is a reader, not a game.
@@ -159,6 +163,8 @@ WindowHost::~WindowHost() {
 std::optional<std::string> WindowHost::open() {
   if (video_->library == nullptr)
     return "cannot load " + std::string(windowSdlLibrary);
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
+    return "there is no display to open it on (DISPLAY is not set)";
   quitOnSignal_ = std::make_unique<QuitOnSignal>([this] {
     quitAsked_ = true;
     SDL_Event quit{};

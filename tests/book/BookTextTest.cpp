@@ -27,6 +27,13 @@ namespace {
 
 using K = PackChangeKind;
 
+struct CollectedPack : PackSink {
+  void records(std::string_view bytes) override { book += bytes; }
+  void change(const PackChange& change) override { changes.push_back(change); }
+  std::string book;
+  std::vector<PackChange> changes;
+};
+
 // A record: `text` (code page 437 bytes) filled with blanks to 80 bytes.
 std::string rec(const std::string& text) {
   return text + std::string(recordSize - text.size(), ' ');
@@ -194,6 +201,38 @@ TEST(BookText, PackMakesTheseChanges) {
        {},
        rec("\x82\x82?"),
        {{1, 3, K::notInCodePage, U'\u2603', '?'}}},
+      {"blanks across the record's end, then a word",
+       std::string(70, 'a') + std::string(20, ' ') + "b",
+       {},
+       rec(std::string(70, 'a')) + rec("b"),
+       {{1, 91, K::lineWrapped, 0, 0}}},
+      {"a line of blanks longer than a record, then a word",
+       std::string(200, ' ') + "b",
+       {},
+       rec("") + rec("b"),
+       {{1, 201, K::lineWrapped, 0, 0}}},
+      {"cut among blanks",
+       std::string(78, 'a') + "     b",
+       cut,
+       rec(std::string(78, 'a')),
+       {{1, 81, K::lineCut, 0, 0}}},
+      {"nothing past a cut is told",
+       x90 + "\t\u2603",
+       cut,
+       rec(std::string(80, 'x')),
+       {{1, 81, K::lineCut, 0, 0}}},
+      {"tab stops count from the start of the line, not of the wrapped record",
+       std::string(85, 'x') + "\tz",
+       {},
+       rec(std::string(80, 'x')) + rec("xxxxx   z"),
+       {{1, 81, K::lineWrapped, 0, 0}, {1, 86, K::tabExpanded, U'\t', ' '}}},
+      {"a byte order mark only at the start",
+       "\xEF\xBB\xBF\xEF\xBB\xBF"
+       "a",
+       {},
+       rec("?a"),
+       {{1, 1, K::byteOrderMarkDropped, U'\uFEFF', 0}, {1, 1, K::notInCodePage, U'\uFEFF', '?'}}},
+      {"a carriage return before the end", "a\r", {}, rec("a"), {}},
       {"line numbers",
        "ok\nok\n\x07",
        {},
@@ -211,20 +250,74 @@ TEST(BookText, PackCountsLinesAndPadsWithBlankRecords) {
   struct Case {
     std::string text;
     std::int64_t padTo;
-    std::int64_t textRecords;
-    std::size_t records;
+    std::int64_t firstRecord;
+    TextPacker::Counts counts;
   };
   const Case cases[] = {
-      {"", 0, 0, 0},      {"\n", 0, 1, 1}, {"a\nb", 0, 2, 2},    {"a\nb\n", 0, 2, 2},
-      {"a\n\n", 0, 2, 2}, {"a", 3, 1, 3},  {"a\nb\nc", 2, 3, 3}, {"", 10301, 0, 10301},
+      {"", 0, 1, {0, 0, 0}},
+      {"\n", 0, 1, {0, 1, 0}},
+      {"a\nb", 0, 1, {0, 2, 0}},
+      {"a\nb\n", 0, 1, {0, 2, 0}},
+      {"a\n\n", 0, 1, {0, 2, 0}},
+      {"a", 3, 1, {0, 1, 2}},
+      {"a\nb\nc", 2, 1, {0, 3, 0}},
+      {"", 10301, 1, {0, 0, 10301}},
+      {"a", 0, 3, {2, 1, 0}},
+      {"a\nb", 5, 3, {2, 2, 1}},
+      {"a\nb", 3, 3, {2, 2, 0}},
+      {"", 0, 213, {212, 0, 0}},
+      {"\xEF\xBB\xBF", 0, 1, {0, 0, 0}},
   };
   for (const Case& c : cases) {
-    const PackResult packed = packText(c.text, {TextEncoding::utf8, LongLines::wrap, c.padTo});
-    EXPECT_EQ(packed.textRecords, c.textRecords) << c.text;
-    EXPECT_EQ(packed.records.size(), c.records * recordSize) << c.text;
-    const auto padding = static_cast<std::size_t>(c.textRecords) * recordSize;
-    EXPECT_EQ(packed.records.find_first_not_of(' ', padding), std::string::npos) << c.text;
+    CollectedPack packed;
+    TextPacker packer({TextEncoding::utf8, LongLines::wrap, c.padTo, c.firstRecord}, packed);
+    packer.add(c.text);
+    packer.finish();
+    const TextPacker::Counts counts = packer.counts();
+    EXPECT_EQ(counts.blankBefore, c.counts.blankBefore) << c.text << " at " << c.firstRecord;
+    EXPECT_EQ(counts.fromText, c.counts.fromText) << c.text << " at " << c.firstRecord;
+    EXPECT_EQ(counts.blankAfter, c.counts.blankAfter) << c.text << " at " << c.firstRecord;
+    ASSERT_EQ(packed.book.size(), static_cast<std::size_t>(counts.total()) * recordSize);
+    // Only the records from the text may hold anything but blanks.
+    const auto before = static_cast<std::size_t>(counts.blankBefore) * recordSize;
+    const auto after = static_cast<std::size_t>(counts.blankBefore + counts.fromText) * recordSize;
+    EXPECT_EQ(packed.book.substr(0, before).find_first_not_of(' '), std::string::npos);
+    EXPECT_EQ(packed.book.find_first_not_of(' ', after), std::string::npos) << c.text;
   }
+}
+
+TEST(BookText, PackInPiecesOfAnySizeMatchesPackWhole) {
+  // Every piece size splits the UTF-8 characters, the CR LF pairs and the byte order mark
+  // somewhere.
+  const std::string text =
+      "\xEF\xBB\xBF"
+      "Caf\u00E9\tau lait\r\n\u2554\u2550\u2557 \u2603\r" +
+      std::string(70, 'w') + "   \u00E9l\u00E8ve  " + std::string(120, ' ') +
+      "end\r\n\x07\u2022\n\n  last\r";
+  for (const LongLines longLines : {LongLines::wrap, LongLines::cut}) {
+    const PackResult whole = packText(text, {TextEncoding::utf8, longLines, 0, 1});
+    for (std::size_t pieceSize = 1; pieceSize <= 13; ++pieceSize) {
+      CollectedPack pieces;
+      TextPacker packer({TextEncoding::utf8, longLines, 0, 1}, pieces);
+      for (std::size_t i = 0; i < text.size(); i += pieceSize)
+        packer.add(std::string_view(text).substr(i, pieceSize));
+      packer.finish();
+      EXPECT_EQ(pieces.book, whole.records) << "pieces of " << pieceSize;
+      EXPECT_EQ(pieces.changes, whole.changes) << "pieces of " << pieceSize;
+    }
+  }
+}
+
+TEST(BookText, PackHandsRecordsOnAsItGoes) {
+  CollectedPack packed;
+  TextPacker packer({}, packed);
+  const std::string lines(100000, '\n');
+  packer.add(lines);
+  packer.add(std::string(1000000, 'x'));  // one long line
+  const std::size_t total = (lines.size() + 1000000 / recordSize) * recordSize;
+  EXPECT_GE(packed.book.size() + 128 * 1024, total) << "holds back at most a short run";
+  packer.finish();
+  EXPECT_EQ(packed.book.size(), total);
 }
 
 TEST(BookText, TextThatIsNotUtf8IsRefusedWithItsPlace) {
@@ -262,10 +355,15 @@ TEST(BookText, ChangesAreDescribedForPeople) {
             "line 1, column 6: \u2603 (U+2603) is not in code page 437, written as ?");
   EXPECT_EQ(describeChange({2, 1, K::actingGlyph, U'\u2022', 249}),
             "line 2, column 1: \u2022 (U+2022) would act on the screen, written as \u2219");
-  EXPECT_EQ(summarizeChanges({}), "no changes");
-  EXPECT_EQ(summarizeChanges({{1, 1, K::tabExpanded, 9, 32},
-                              {1, 81, K::lineWrapped, 0, 0},
-                              {2, 2, K::tabExpanded, 9, 32}}),
+  // A character that a terminal would obey is named, not shown.
+  EXPECT_EQ(describeChange({1, 2, K::notInCodePage, U'\u009B', '?'}),
+            "line 1, column 2: U+009B is not in code page 437, written as ?");
+  EXPECT_EQ(describeChange({1, 3, K::notInCodePage, U'\u202E', '?'}),
+            "line 1, column 3: U+202E is not in code page 437, written as ?");
+  EXPECT_EQ(summarizeChanges(std::vector<PackChange>{}), "no changes");
+  EXPECT_EQ(summarizeChanges(std::vector<PackChange>{{1, 1, K::tabExpanded, 9, 32},
+                                                     {1, 81, K::lineWrapped, 0, 0},
+                                                     {2, 2, K::tabExpanded, 9, 32}}),
             "3 changes: 2 tabs expanded, 1 line wrapped");
 }
 
@@ -289,10 +387,12 @@ TEST(BookText, CheckOfAn85ByteBookNamesItsShortRecord) {
             "recordCount: 1.0625\n"
             "records: 1 whole, and a short last record 2 of 5 bytes (it reads with 75 NUL bytes "
             "after them)\n"
-            "records 213 to 10301 (those the page view shows): missing from record 213 on (there "
-            "the reader shows NUL bytes)\n"
+            "records 213 to 10301 (those the page view shows; its first page begins at record "
+            "213): missing from record 213 on (there the reader shows NUL bytes)\n"
             "bytes that act on the screen: none\n"
             "NUL bytes: none\n"
+            "warning: records 1 to 2 hold text that the reader never shows: its first page begins "
+            "at record 213 (rndtool pack --at 213 puts a text's first line there)\n"
             "verdict: does not read as intended\n");
 }
 
@@ -318,7 +418,8 @@ TEST(BookText, CheckFindsActingBytesAndNulsByRecordAndColumn) {
 }
 
 TEST(BookText, CheckOfAWholeBookReadsAsIntended) {
-  const std::string book = records(std::vector<std::string>(lastPageRecord, "text"));
+  const std::string book = std::string((firstPageRecord - 1) * recordSize, ' ') +
+                           records(std::vector<std::string>(lastPageRecord - 212, "text"));
   const BookCheck check = checkBook(book);
   EXPECT_EQ(check.recordCount, 10301.0f);
   EXPECT_TRUE(check.readsAsIntended());

@@ -1,4 +1,5 @@
-// PtySession: one run of a program in a pseudo-terminal of 80 by 25, for end-to-end checks.
+// PtySession: one run of a program in a pseudo-terminal (80 by 25 unless told), for end-to-end
+// checks.
 #pragma once
 
 #include <pty.h>
@@ -22,17 +23,22 @@ namespace zorabel::testing {
 // A variable to set (a value) or to remove (none) in the program's environment.
 using EnvironmentChange = std::pair<std::string, std::optional<std::string>>;
 
+struct PtySize {
+  int rows = 25;
+  int columns = 80;
+};
+
 class PtySession {
  public:
   using Clock = std::chrono::steady_clock;
 
   PtySession(const std::filesystem::path& program, const std::filesystem::path& directory,
-             const std::vector<EnvironmentChange>& changes) {
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
+             const std::vector<EnvironmentChange>& changes, PtySize size = {}) {
+    winsize window{};
+    window.ws_row = static_cast<unsigned short>(size.rows);
+    window.ws_col = static_cast<unsigned short>(size.columns);
     started_ = Clock::now();
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    pid_ = forkpty(&master_, nullptr, nullptr, &window);
     if (pid_ == 0)
       runChild(program, directory, changes);
   }

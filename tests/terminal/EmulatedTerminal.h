@@ -3,7 +3,9 @@
 
 #include <vterm.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -32,7 +34,10 @@ class EmulatedTerminal {
   EmulatedTerminal(const EmulatedTerminal&) = delete;
   EmulatedTerminal& operator=(const EmulatedTerminal&) = delete;
 
-  void feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+  void feed(const std::string& bytes) {
+    const std::string expanded = repeatsExpanded(bytes);
+    vterm_input_write(vt_, expanded.data(), expanded.size());
+  }
 
   // Rows and columns from 1.
   VTermCell cell(int row, int column) const {
@@ -69,6 +74,12 @@ class EmulatedTerminal {
     vterm_get_size(vt_, &rows, &cols);
     return cols;
   }
+  int rows() const {
+    int rows = 0;
+    int cols = 0;
+    vterm_get_size(vt_, &rows, &cols);
+    return rows;
+  }
 
   void resize(int rows, int columns) { vterm_set_size(vt_, rows, columns); }
 
@@ -83,6 +94,48 @@ class EmulatedTerminal {
   }
 
  private:
+  // libvterm 0.1.4 ends a repeat (CSI n b) that stops in the next-to-last column as if it had
+  // filled the last one, so that the next character wraps a column early. The repeats are
+  // written out here as the characters they stand for, which is what a terminal shows.
+  std::string repeatsExpanded(const std::string& bytes) {
+    std::string out;
+    for (const char byte : bytes) {
+      const auto b = static_cast<unsigned char>(byte);
+      if (state_ == Parse::csi) {
+        sequence_ += byte;
+        if (b >= 0x40 && b <= 0x7e) {
+          state_ = Parse::ground;
+          if (b == 'b') {
+            const int n = sequence_.size() > 3 ? std::atoi(sequence_.c_str() + 2) : 1;
+            for (int i = 0; i < std::max(n, 1); ++i)
+              out += lastGlyph_;
+          } else {
+            out += sequence_;
+          }
+        }
+        continue;
+      }
+      out += byte;
+      if (state_ == Parse::escape) {
+        state_ = b == '[' ? Parse::csi : Parse::ground;
+        if (state_ == Parse::csi) {
+          out.pop_back();
+          out.pop_back();
+          sequence_ = "\x1b[";
+        }
+      } else if (b == 0x1b) {
+        state_ = Parse::escape;
+      } else if (b >= 0x20 && b < 0x7f) {
+        lastGlyph_.assign(1, byte);
+      } else if (b >= 0xc0) {
+        lastGlyph_.assign(1, byte);  // a UTF-8 lead byte; its continuation bytes follow
+      } else if (b >= 0x80) {
+        lastGlyph_ += byte;
+      }
+    }
+    return out;
+  }
+
   static void onOutput(const char* bytes, std::size_t length, void* self) {
     static_cast<EmulatedTerminal*>(self)->output_.append(bytes, length);
   }
@@ -96,6 +149,11 @@ class EmulatedTerminal {
     callbacks.bell = &EmulatedTerminal::onBell;
     return callbacks;
   }();
+
+  enum class Parse { ground, escape, csi };
+  Parse state_ = Parse::ground;
+  std::string sequence_;   // the control sequence being read
+  std::string lastGlyph_;  // the last character written, as its bytes
 
   VTerm* vt_;
   VTermScreen* screen_ = nullptr;

@@ -2,94 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <ostream>
 #include <random>
 #include <string>
+#include <tuple>
 
-#include "console/Cp437.h"
 #include "tests/terminal/EmulatedTerminal.h"
+#include "tests/terminal/GridOnTerminal.h"
 
 namespace zorabel {
 namespace {
 
 using testing::EmulatedTerminal;
-using testing::VTermCell;
-
-constexpr std::array<int, 8> terminalColourOf = {0, 4, 2, 6, 1, 5, 3, 7};
-constexpr std::array<std::uint32_t, 16> cga = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
-
-bool isBlank(std::uint8_t c) {
-  return c == 0 || c == ' ' || c == 255;
-}
-
-bool colourIs(const VTermColor& colour, int pcColour, ColourMode mode) {
-  if (mode == ColourMode::direct) {
-    if (!VTERM_COLOR_IS_RGB(&colour))
-      return false;
-    const std::uint32_t rgb = cga[pcColour];
-    return colour.rgb.red == (rgb >> 16) && colour.rgb.green == ((rgb >> 8) & 0xff) &&
-           colour.rgb.blue == (rgb & 0xff);
-  }
-  if (!VTERM_COLOR_IS_INDEXED(&colour))
-    return false;
-  const int bright = mode == ColourMode::sixteen && pcColour >= 8 ? 8 : 0;
-  return colour.indexed.idx == terminalColourOf[pcColour & 7] + bright;
-}
-
-// Why the emulated cell does not show the grid cell, or nothing when it does.
-std::string mismatch(const VTermCell& shown, Cell cell, const TerminalFeatures& features) {
-  const int foreground = cell.attribute & 15;
-  const int background = (cell.attribute >> 4) & 7;
-  const ColourMode mode = features.colours;
-  if (mode == ColourMode::none) {
-    if (shown.reverse != (background != 0))
-      return "reverse";
-  } else if (!colourIs(shown.background, background, mode)) {
-    return "background";
-  }
-  if (isBlank(cell.character)) {
-    return shown.character == 0 || shown.character == ' ' ? "" : "not blank";
-  }
-  const char32_t glyph = features.glyphs == GlyphMode::utf8
-                             ? cp437ToUnicode(cell.character)
-                             : static_cast<char32_t>(asciiStandIn(cell.character));
-  if (shown.character != glyph)
-    return "character";
-  if (shown.blink != ((cell.attribute & 128) != 0))
-    return "blink";
-  if (mode == ColourMode::sixteen || mode == ColourMode::direct) {
-    if (!colourIs(shown.foreground, foreground, mode))
-      return "foreground";
-    if (shown.bold)
-      return "bold";
-  } else {
-    if (shown.bold != (foreground >= 8))
-      return "bold";
-    if (mode == ColourMode::eight && !colourIs(shown.foreground, foreground & 7, mode)) {
-      return "foreground";
-    }
-  }
-  return "";
-}
-
-::testing::AssertionResult showsGrid(const EmulatedTerminal& terminal, const CellGrid& grid,
-                                     const TerminalFeatures& features) {
-  for (int r = 1; r <= screenRows; ++r) {
-    for (int c = 1; c <= screenColumns; ++c) {
-      const Cell cell = grid[r - 1][c - 1];
-      const std::string why = mismatch(terminal.cell(r, c), cell, features);
-      if (!why.empty()) {
-        return ::testing::AssertionFailure()
-               << why << " differs at (" << r << ", " << c << "): want character "
-               << int{cell.character} << " attribute " << int{cell.attribute}
-               << "\nrow shows: " << terminal.rowText(r);
-      }
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
+using testing::showsGrid;
 
 // Random screens that change the way the browser's screens do, and in other ways too.
 class ScreenMaker {
@@ -199,6 +125,12 @@ const Case featureSets[] = {
     {"no colour", with([](TerminalFeatures& f) { f.colours = ColourMode::none; })},
     {"ascii glyphs", with([](TerminalFeatures& f) { f.glyphs = GlyphMode::ascii; })},
     {"no back colour erase", with([](TerminalFeatures& f) { f.backColourErase = false; })},
+    {"no erase characters", with([](TerminalFeatures& f) { f.eraseCharacters = false; })},
+    {"multiplexer", with([](TerminalFeatures& f) {  // what tmux's own terminfo entry offers
+       f.backColourErase = false;
+       f.eraseCharacters = false;
+       f.repeatCharacter = false;
+     })},
     {"no scroll region", with([](TerminalFeatures& f) { f.scrollRegion = false; })},
     {"bare", with([](TerminalFeatures& f) {
        f.scrollUpDown = false;
@@ -210,16 +142,22 @@ const Case featureSets[] = {
     {"synchronized output", with([](TerminalFeatures& f) { f.synchronizedOutput = true; })},
 };
 
-class ScreenWriterOnTerminal : public ::testing::TestWithParam<Case> {};
+const TerminalSize terminalSizes[] = {{25, 80}, {40, 80}, {25, 81}, {40, 120}, {60, 200}};
+
+class ScreenWriterOnTerminal : public ::testing::TestWithParam<std::tuple<Case, TerminalSize>> {};
 
 TEST_P(ScreenWriterOnTerminal, EveryUpdateLeavesTheTerminalShowingTheNewGrid) {
-  const TerminalFeatures& features = GetParam().features;
+  const auto& [featureSet, size] = GetParam();
+  const TerminalFeatures& features = featureSet.features;
   const ScreenWriter writer(features);
-  EmulatedTerminal terminal;
+  EmulatedTerminal terminal(size.rows, size.columns);
   if (!features.deferredWrap)
     terminal.feed("\x1b[?7l");
+  // Left over from before, inside the grid's area and beyond it.
+  terminal.feed("\x1b[44mleft over\x1b[30;100Hand here\x1b[25;81H+\x1b[m");
   ScreenMaker maker(7);
   ShownScreen shown;
+  shown.size = size;
   std::string bytes;  // reused, as the host reuses it
   CellGrid grid = maker.grid();
   for (int step = 0; step < 400; ++step) {
@@ -230,7 +168,20 @@ TEST_P(ScreenWriterOnTerminal, EveryUpdateLeavesTheTerminalShowingTheNewGrid) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Features, ScreenWriterOnTerminal, ::testing::ValuesIn(featureSets));
+std::string caseName(const ::testing::TestParamInfo<std::tuple<Case, TerminalSize>>& param) {
+  std::string name = std::get<0>(param.param).name;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c)))
+      c = '_';
+  }
+  const TerminalSize size = std::get<1>(param.param);
+  return name + "_" + std::to_string(size.columns) + "x" + std::to_string(size.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Features, ScreenWriterOnTerminal,
+                         ::testing::Combine(::testing::ValuesIn(featureSets),
+                                            ::testing::ValuesIn(terminalSizes)),
+                         caseName);
 
 CellGrid textScreen(int firstLine) {
   CellGrid grid;
@@ -313,15 +264,33 @@ TEST(ScreenWriter, HighlightMovesWithColourChangesOnly) {
   EXPECT_LT(bytes.size(), 2 * std::string("Line 3 of a readable book text").size() + 40) << bytes;
 }
 
-TEST(ScreenWriter, PaintRowsShowsTheGridFromTheCursorDown) {
-  const ScreenWriter writer(TerminalFeatures{});
-  EmulatedTerminal terminal;
+class PaintRowsOnTerminal : public ::testing::TestWithParam<std::tuple<Case, TerminalSize>> {};
+
+// Rows that end in blanks of several backgrounds, so that every way of erasing a tail is used.
+TEST_P(PaintRowsOnTerminal, ShowsTheGridFromTheCursorDownAsFarAsTheTerminalReaches) {
+  const auto& [featureSet, size] = GetParam();
+  const ScreenWriter writer(featureSet.features);
+  EmulatedTerminal terminal(size.rows, size.columns);
+  if (!featureSet.features.deferredWrap)
+    terminal.feed("\x1b[?7l");
+  terminal.feed("\x1b[44mleft over\x1b[1;85Hand here\x1b[9;70Hand there\x1b[m\x1b[H");
   CellGrid grid = textScreen(0);
   grid[0].fill(Cell{' ', 0x17});
+  grid[0][11].character = 'Z';
+  grid[3].fill(Cell{' ', 0x70});
+  grid[3][5].character = 'h';
+  grid[7][79] = Cell{'!', 0x4E};
   grid[24][0] = Cell{'[', 0x04};
-  terminal.feed(writer.paintRows(grid));
-  EXPECT_TRUE(showsGrid(terminal, grid, TerminalFeatures{}));
+  terminal.feed(writer.paintRows(grid, size));
+  EXPECT_TRUE(showsGrid(terminal, grid, featureSet.features));
 }
+
+INSTANTIATE_TEST_SUITE_P(Features, PaintRowsOnTerminal,
+                         ::testing::Combine(::testing::ValuesIn(featureSets),
+                                            ::testing::Values(TerminalSize{25, 80},
+                                                              TerminalSize{40, 120},
+                                                              TerminalSize{20, 60})),
+                         caseName);
 
 }  // namespace
 }  // namespace zorabel

@@ -13,55 +13,28 @@
 
 #include "book/BookFile.h"
 #include "tests/support/TempDirectory.h"
+#include "tests/tools/RndtoolRun.h"
 
 namespace zorabel {
 namespace {
 
 using ::testing::HasSubstr;
+using testing::names;
 using testing::readFile;
+using testing::rec;
+using testing::rndtool;
 using ::testing::StartsWith;
 using testing::TempDirectory;
 using testing::writeFile;
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-Outcome rndtool(const std::vector<std::string>& args, const std::string& input = "") {
-  std::istringstream in(input);
-  std::ostringstream out;
-  std::ostringstream err;
-  Outcome run;
-  run.status = runRndtool(args, in, out, err);
-  run.out = out.str();
-  run.err = err.str();
-  return run;
-}
-
-std::string rec(const std::string& text) {
-  return text + std::string(recordSize - text.size(), ' ');
-}
-
-// The names in a directory, to see that no temporary file is left behind.
-std::vector<std::string> names(const TempDirectory& dir) {
-  std::vector<std::string> found;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-    found.push_back(entry.path().filename().string());
-  }
-  std::sort(found.begin(), found.end());
-  return found;
-}
+using Outcome = testing::Outcome;
 
 TEST(Rndtool, HelpAndUsageErrors) {
   const Outcome help = rndtool({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_THAT(help.out, StartsWith("Usage: rndtool"));
-  for (const char* command : {"unpack", "pack", "check"})
+  for (const char* command : {"unpack", "pack", "check", "contents", "--at"})
     EXPECT_THAT(help.out, HasSubstr(command));
   EXPECT_EQ(rndtool({"pack", "--help"}).status, 0);
-  EXPECT_THAT(rndtool({"--version"}).out, StartsWith("rndtool "));
 
   struct Case {
     std::vector<std::string> args;
@@ -81,6 +54,9 @@ TEST(Rndtool, HelpAndUsageErrors) {
       {{"pack", "--pad-to", "-1", "a", "b"}, "--pad-to needs a record number"},
       {{"pack", "--pad-to=99999999999", "a", "b"}, "--pad-to needs a record number"},
       {{"pack", "--cut=yes", "a", "b"}, "--cut takes no value"},
+      {{"pack", "--at", "0", "a", "b"}, "--at needs a record number from 1 to 53687092, not '0'"},
+      {{"pack", "--at=x", "a", "b"}, "--at needs a record number"},
+      {{"contents", "a"}, "contents: takes no file: 'a'"},
   };
   for (const Case& c : cases) {
     const Outcome run = rndtool(c.args);
@@ -88,6 +64,18 @@ TEST(Rndtool, HelpAndUsageErrors) {
     EXPECT_THAT(run.err, HasSubstr(c.message));
     EXPECT_THAT(run.err, HasSubstr("Try 'rndtool --help'"));
   }
+}
+
+TEST(Rndtool, VersionComesFromTheBuildWhereverItIsAsked) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--version"},
+                                               {"check", "--version"},
+                                               {"pack", "a", "--version"}}) {
+    const Outcome run = rndtool(args);
+    EXPECT_EQ(run.status, 0) << args.front();
+    EXPECT_EQ(run.out, "rndtool " ZORABEL_VERSION "\n") << args.front();
+  }
+  // After "--" it is a file's name.
+  EXPECT_THAT(rndtool({"check", "--", "--version"}).err, HasSubstr("cannot read '--version'"));
 }
 
 TEST(Rndtool, PackThenUnpackGivesTheTextBack) {
@@ -184,7 +172,7 @@ TEST(Rndtool, UnpackNumbersAndRanges) {
       {{"--records", "2-3", "--numbers"}, "    2:\n    3: three\n"},
       {{"--records=3"}, "three\n"},
       {{"--records=3-"}, "three\nfour\n"},
-      {{"--records=9-12"}, ""},
+      {{"--records=4-12"}, "four\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"unpack"};
@@ -290,6 +278,236 @@ TEST(Rndtool, AWriteThatFailsLeavesNoFileBehind) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_TRUE(names(dir).empty()) << "neither the book nor a temporary file is left";
+}
+
+}  // namespace
+}  // namespace zorabel
+
+namespace zorabel {
+namespace {
+
+using ::testing::HasSubstr;
+using testing::names;
+using ::testing::Not;
+using testing::readFile;
+using testing::rec;
+using testing::rndtool;
+using ::testing::StartsWith;
+using testing::TempDirectory;
+using testing::writeFile;
+using Outcome = testing::Outcome;
+
+std::string blankRecords(std::int64_t count) {
+  return std::string(static_cast<std::size_t>(count) * recordSize, ' ');
+}
+
+TEST(Rndtool, PackAtTheFirstPageLeavesNoTextUnseen) {
+  TempDirectory dir;
+  writeFile(dir / "licence.txt", "GNU GENERAL PUBLIC LICENSE\nVersion 3\n");
+  const std::string book = dir / "tomarind.rnd";
+  const Outcome pack =
+      rndtool({"pack", "--at", "213", "--pad-to", "10301", dir / "licence.txt", book});
+  EXPECT_EQ(pack.status, 0) << pack.err;
+  EXPECT_THAT(pack.err,
+              HasSubstr("rndtool: 10301 records written (212 blank records before the "
+                        "text, 2 from the text, 10087 blank records added); no changes\n"));
+  EXPECT_THAT(pack.err, Not(HasSubstr("warning")));
+  EXPECT_EQ(readFile(book), blankRecords(212) + rec("GNU GENERAL PUBLIC LICENSE") +
+                                rec("Version 3") + blankRecords(10087));
+  const Outcome check = rndtool({"check", book});
+  EXPECT_EQ(check.status, 0);
+  EXPECT_THAT(check.out, HasSubstr("its first page begins at record 213): all present\n"));
+  EXPECT_THAT(check.out, HasSubstr("\nverdict: reads as intended\n"));
+
+  // Packed from record 1, as a new user first tries, the first lines are never seen: both say so.
+  const Outcome atOne =
+      rndtool({"pack", "--force", "--pad-to", "10301", dir / "licence.txt", book});
+  const std::string hidden =
+      "records 1 to 2 hold text that the reader never shows: its first page begins at record 213 "
+      "(rndtool pack --at 213 puts a text's first line there)\n";
+  EXPECT_THAT(atOne.err, HasSubstr("rndtool: warning: " + hidden));
+  const Outcome warned = rndtool({"check", book});
+  EXPECT_EQ(warned.status, 0);
+  EXPECT_THAT(warned.out, HasSubstr("warning: " + hidden +
+                                    "verdict: reads as intended, with 1 "
+                                    "warning\n"));
+}
+
+TEST(Rndtool, PackSummaryCountsOneInTheSingular) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string text;
+    std::string summary;
+  };
+  const Case cases[] = {
+      {{}, "one\n", "1 record written (1 from the text, 0 blank records added)"},
+      {{}, "", "0 records written (0 from the text, 0 blank records added)"},
+      {{"--at", "2"}, "one\n", "2 records written (1 blank record before the text, 1 from"},
+      {{"--pad-to", "3"}, "a\nb\n", "3 records written (2 from the text, 1 blank record added)"},
+  };
+  for (const Case& c : cases) {
+    TempDirectory dir;
+    std::vector<std::string> args = {"pack"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"-", dir / "out.rnd"});
+    const Outcome run = rndtool(args, c.text);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("rndtool: " + c.summary)) << c.summary;
+  }
+}
+
+TEST(Rndtool, CheckWarnsOfTextThatIsNeverShownWithItsRange) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::int64_t, std::string>> texts;  // record, its text
+    std::int64_t records;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {"text on the pages only", {{213, "first"}, {10301, "last"}}, 10301, {}},
+      {"one record before the first page",
+       {{7, "x"}},
+       10301,
+       {"warning: record 7 holds text that the reader never shows: its first page begins at "
+        "record 213"}},
+      {"before and after the pages",
+       {{1, "a"}, {212, "b"}, {10302, "c"}, {10310, "d"}},
+       10320,
+       {"warning: records 1 to 212 hold text",
+        "warning: records 10302 to 10310 hold text that "
+        "the reader never shows: its last page ends at "
+        "record 10301\n"}},
+  };
+  TempDirectory dir;
+  for (const Case& c : cases) {
+    std::string book = blankRecords(c.records);
+    for (const auto& [record, text] : c.texts)
+      book.replace(static_cast<std::size_t>(record - 1) * recordSize, recordSize, rec(text));
+    writeFile(dir / "book.rnd", book);
+    const Outcome run = rndtool({"check", dir / "book.rnd"});
+    EXPECT_EQ(run.status, 0) << c.what;
+    for (const std::string& warning : c.warnings)
+      EXPECT_THAT(run.out, HasSubstr(warning)) << c.what;
+    if (c.warnings.empty()) {
+      EXPECT_THAT(run.out, Not(HasSubstr("warning"))) << c.what;
+    }
+  }
+}
+
+TEST(Rndtool, ContentsListsEachEntryWithItsFirstRecord) {
+  const Outcome run = rndtool({"contents"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> lines;
+  std::istringstream text(run.out);
+  for (std::string line; std::getline(text, line);)
+    lines.push_back(line);
+  ASSERT_EQ(lines.size(), 125u);
+  EXPECT_THAT(lines[0], StartsWith("  1   214  "));
+  EXPECT_EQ(lines[3], "  4   378       1.1  Ready, set...");
+  EXPECT_EQ(lines[12], " 13  1444       1.10 FYI");
+  EXPECT_THAT(lines[124], StartsWith("125  9990  Appendix "));
+}
+
+TEST(Rndtool, UnpackOfRecordsPastTheEndSaysSo) {
+  TempDirectory dir;
+  writeFile(dir / "four.rnd", rec("one") + rec("two") + rec("three") + rec("four"));
+  writeFile(dir / "empty.rnd", "");
+  struct Case {
+    std::string book;
+    std::string range;
+    std::string message;
+  };
+  const Case cases[] = {
+      {dir / "four.rnd", "9-12", "has 4 records; --records 9-12 begins past its end"},
+      {dir / "four.rnd", "5", "has 4 records; --records 5 begins past its end"},
+      {dir / "empty.rnd", "1-", "has 0 records; --records 1- begins past its end"},
+  };
+  for (const Case& c : cases) {
+    const Outcome toOutput = rndtool({"unpack", "--records", c.range, c.book});
+    EXPECT_EQ(toOutput.status, 1) << c.range;
+    EXPECT_EQ(toOutput.err, "rndtool: '" + c.book + "' " + c.message + "\n");
+    const Outcome toFile = rndtool({"unpack", "--records", c.range, c.book, dir / "out.txt"});
+    EXPECT_EQ(toFile.status, 1) << c.range;
+  }
+  EXPECT_THAT(names(dir), ::testing::ElementsAre("empty.rnd", "four.rnd"));
+}
+
+TEST(Rndtool, PackToADirectoryThatDoesNotExistSaysSoBeforeAnyChange) {
+  TempDirectory dir;
+  const std::string out = dir / "no-such-dir/out.rnd";
+  const Outcome run = rndtool({"pack", "-", out}, "a\tb\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "rndtool: cannot write '" + out + "': No such file or directory\n");
+}
+
+// Output that is counted, not kept.
+class CountedOutput : public std::streambuf {
+ public:
+  std::size_t count() const { return count_; }
+
+ protected:
+  int_type overflow(int_type c) override {
+    ++count_;
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char*, std::streamsize n) override {
+    count_ += static_cast<std::size_t>(n);
+    return n;
+  }
+
+ private:
+  std::size_t count_ = 0;
+};
+
+// A text made as it is read; when it runs out, it notes how much output there was by then.
+class GeneratedText : public std::streambuf {
+ public:
+  GeneratedText(std::string line, std::size_t count, const CountedOutput& out)
+      : line_(std::move(line)), left_(count), out_(out) {}
+  std::size_t outputWhenTheTextEnded() const { return outputAtEnd_; }
+
+ protected:
+  int_type underflow() override {
+    if (left_ == 0) {
+      outputAtEnd_ = out_.count();
+      return traits_type::eof();
+    }
+    --left_;
+    setg(line_.data(), line_.data(), line_.data() + line_.size());
+    return traits_type::to_int_type(line_[0]);
+  }
+
+ private:
+  std::string line_;
+  std::size_t left_;
+  const CountedOutput& out_;
+  std::size_t outputAtEnd_ = 0;
+};
+
+TEST(Rndtool, PackWritesRecordsWhileItReadsTheText) {
+  struct Case {
+    const char* what;
+    std::string line;
+    std::size_t count;
+    std::size_t records;
+  };
+  const Case cases[] = {
+      {"lines of words", "a few words on a line\n", 100000, 100000},
+      {"blank lines", std::string(1000, '\n'), 2000, 2000000},
+      {"one long line", std::string(1 << 16, 'x'), 40, (40u << 16) / recordSize},
+  };
+  for (const Case& c : cases) {
+    CountedOutput counted;
+    std::ostream out(&counted);
+    std::ostringstream err;
+    GeneratedText text(c.line, c.count, counted);
+    std::istream in(&text);
+    EXPECT_EQ(runRndtool({"pack", "-", "-"}, in, out, err), 0) << c.what;
+    const std::size_t total = c.records * recordSize;
+    EXPECT_EQ(counted.count(), total) << c.what;
+    // Only what the last pieces of the text made may still wait when the text ends.
+    EXPECT_GT(text.outputWhenTheTextEnded(), total / 2) << c.what;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,522 @@
+// The real zorabel in pseudo-terminals of many sizes, with libvterm as the terminal; the
+// screens it must show come from zorabel-replay, run on the same keys.
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <regex>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "hosts/terminal/ScreenWriter.h"
+#include "hosts/terminal/TerminalHost.h"
+#include "tests/support/PtySession.h"
+#include "tests/support/TempDirectory.h"
+#include "tests/terminal/EmulatedTerminal.h"
+#include "tests/terminal/GridOnTerminal.h"
+#include "tests/terminal/ReplayScreens.h"
+
+namespace zorabel {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using testing::EmulatedTerminal;
+using testing::showsGrid;
+using testing::VTermCell;
+
+constexpr auto second = std::chrono::milliseconds(1000);
+
+// What the terminal does with the program's request to grow.
+enum class GrowRequest { ignored, honoured };
+
+// zorabel in a pseudo-terminal of the given size, its output fed to libvterm.
+class SizedSession {
+ public:
+  SizedSession(const fs::path& directory, const std::string& term, TerminalSize size,
+               GrowRequest grow)
+      : pty_(testing::programPath("zorabel"), directory,
+             {{"TERM", term},
+              {"LANG", "C.UTF-8"},
+              {"COLORTERM", std::nullopt},
+              {"SSH_CONNECTION", std::nullopt},
+              {"SSH_TTY", std::nullopt},
+              {"SDL_AUDIODRIVER", "zorabel-no-such-driver"}},
+             {size.rows, size.columns}),
+        terminal_(size.rows, size.columns),
+        grow_(grow) {
+    pty_.onOutput([this](std::string_view bytes) { take(bytes); });
+  }
+
+  EmulatedTerminal& terminal() { return terminal_; }
+  testing::PtySession& pty() { return pty_; }
+  const std::vector<TerminalSize>& growRequests() const { return growRequests_; }
+
+  bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+      if (done())
+        return true;
+      if (!pty_.readFor(std::chrono::milliseconds(20)) && pty_.status())
+        return done();
+    }
+    return done();
+  }
+
+  // Waits for the program to end and reads what it wrote last; its exit status, or none.
+  std::optional<int> exitStatus(std::chrono::milliseconds limit) {
+    pumpUntil([&] { return pty_.status().has_value(); }, limit);
+    if (!pty_.status())
+      return std::nullopt;
+    while (pty_.readFor(std::chrono::milliseconds(50))) {
+    }
+    return WIFEXITED(*pty_.status()) ? WEXITSTATUS(*pty_.status()) : 128 + WTERMSIG(*pty_.status());
+  }
+
+  // Keeps reading for `span`, whatever comes.
+  void pumpFor(std::chrono::milliseconds span) {
+    const auto end = Clock::now() + span;
+    pumpUntil([&] { return Clock::now() >= end; }, span + std::chrono::milliseconds(100));
+  }
+
+  // Waits for `grid` at the top left of the terminal; the last mismatch when it never came.
+  ::testing::AssertionResult shows(const CellGrid& grid, std::chrono::milliseconds limit = second) {
+    pumpUntil([&] { return static_cast<bool>(showsGrid(terminal_, grid, sixteenColours())); },
+              limit);
+    return showsGrid(terminal_, grid, sixteenColours());
+  }
+
+  void send(const std::function<void(EmulatedTerminal&)>& typing) {
+    typing(terminal_);
+    answer();
+  }
+
+  void resize(TerminalSize size) {
+    terminal_.resize(size.rows, size.columns);
+    winsize window{};
+    window.ws_row = static_cast<unsigned short>(size.rows);
+    window.ws_col = static_cast<unsigned short>(size.columns);
+    ioctl(pty_.master(), TIOCSWINSZ, &window);
+  }
+
+  static TerminalFeatures sixteenColours() { return TerminalFeatures{}; }
+
+ private:
+  void take(std::string_view bytes) {
+    terminal_.feed(std::string(bytes));
+    answer();
+    static const std::regex request("\x1b\\[8;([0-9]+);([0-9]+)t");
+    const std::string text(bytes);
+    for (std::sregex_iterator it(text.begin(), text.end(), request), end; it != end; ++it) {
+      const TerminalSize wanted{std::stoi((*it)[1]), std::stoi((*it)[2])};
+      growRequests_.push_back(wanted);
+      if (grow_ == GrowRequest::honoured)
+        resize(wanted);
+    }
+  }
+
+  void answer() {
+    const std::string reply = terminal_.takeOutput();
+    if (!reply.empty() && !pty_.status())
+      pty_.send(reply);
+  }
+
+  testing::PtySession pty_;
+  EmulatedTerminal terminal_;
+  GrowRequest grow_;
+  std::vector<TerminalSize> growRequests_;
+};
+
+class SizedTerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testing::programsAndBookBuilt())
+      GTEST_SKIP() << "needs zorabel, zorabel-replay and the sample book built";
+    fs::copy_file(testing::sampleBook(), directory_.path() / "tomarind.rnd");
+  }
+
+  std::vector<testing::ReplayScreen> replay(const std::vector<std::string>& keys) {
+    return testing::replayScreens(directory_.path(), keys);
+  }
+
+  testing::TempDirectory directory_;
+};
+
+std::string sizeName(TerminalSize size) {
+  return std::to_string(size.columns) + "x" + std::to_string(size.rows);
+}
+
+// ---- Terminals large enough: the screen exact at the top left, blank beyond it.
+
+class LargeEnough : public SizedTerminal,
+                    public ::testing::WithParamInterface<std::tuple<const char*, TerminalSize>> {};
+
+TEST_P(LargeEnough, MenuAndPagesAreExactAtTheTopLeftAndNothingShowsBeyond) {
+  const auto& [term, size] = GetParam();
+  const auto screens = replay({"down", "enter", "down", "pgdn"});
+  ASSERT_GE(screens.size(), 5u);
+  SizedSession session(directory_.path(), term, size, GrowRequest::ignored);
+  ASSERT_TRUE(session.shows(screens[0].cells, 3 * second)) << "the menu";
+  const std::array<VTermKey, 4> keys = {VTERM_KEY_DOWN, VTERM_KEY_ENTER, VTERM_KEY_DOWN,
+                                        VTERM_KEY_PAGEDOWN};
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    session.send([&](EmulatedTerminal& t) { t.key(keys[k]); });
+    ASSERT_TRUE(session.shows(screens[k + 1].cells)) << "after key " << k + 1;
+  }
+  // Made larger while it runs: cleared and painted again.
+  session.resize({size.rows + 5, size.columns + 7});
+  EXPECT_TRUE(session.shows(screens[4].cells)) << "after growing";
+  EXPECT_TRUE(session.growRequests().empty()) << "a terminal large enough is not asked to grow";
+}
+
+std::string largeName(
+    const ::testing::TestParamInfo<std::tuple<const char*, TerminalSize>>& param) {
+  std::string term = std::get<0>(param.param);
+  for (char& c : term) {
+    if (c == '-')
+      c = '_';
+  }
+  return term + "_" + sizeName(std::get<1>(param.param));
+}
+
+// xterm-256color erases in the current background; tmux-256color does not say it does.
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, LargeEnough,
+    ::testing::Combine(::testing::Values("xterm-256color", "tmux-256color"),
+                       ::testing::Values(TerminalSize{25, 80}, TerminalSize{25, 81},
+                                         TerminalSize{40, 120}, TerminalSize{60, 200})),
+    largeName);
+
+// ---- Terminals too small for the screen.
+
+class TooSmall : public SizedTerminal, public ::testing::WithParamInterface<TerminalSize> {
+ protected:
+  static std::string noticeText(TerminalSize size) {
+    return "ZORABEL needs a terminal of 80x25; this one is " + sizeName(size) +
+           ". Please enlarge it.";
+  }
+
+  // The notice, wrapped to the width, each row in the terminal's own colours.
+  static ::testing::AssertionResult showsNotice(const EmulatedTerminal& terminal,
+                                                TerminalSize size) {
+    std::string joined;
+    for (int r = 1; r <= terminal.rows(); ++r) {
+      std::string row = terminal.rowText(r);
+      for (int c = 1; c <= terminal.columns(); ++c) {
+        const VTermColor background = terminal.cell(r, c).background;
+        if (!VTERM_COLOR_IS_DEFAULT_BG(&background))
+          return ::testing::AssertionFailure() << "coloured at (" << r << ", " << c << ")";
+      }
+      row.erase(row.find_last_not_of(' ') + 1);
+      if (!row.empty())
+        joined += (joined.empty() ? "" : " ") + row;
+    }
+    if (joined != noticeText(size))
+      return ::testing::AssertionFailure() << "shows: " << joined;
+    return ::testing::AssertionSuccess();
+  }
+};
+
+TEST_P(TooSmall, ShowsTheNoticeDropsKeysWithOneBellAndShowsTheScreenOnceLargeEnough) {
+  const TerminalSize size = GetParam();
+  const auto screens = replay({"down"});
+  SizedSession session(directory_.path(), "xterm-256color", size, GrowRequest::ignored);
+  auto& terminal = session.terminal();
+  ASSERT_TRUE(session.pumpUntil([&] { return showsNotice(terminal, size); }, 3 * second))
+      << showsNotice(terminal, size).message();
+  ASSERT_EQ(session.growRequests().size(), 1u);
+  EXPECT_EQ(session.growRequests()[0].rows, 25);
+  EXPECT_EQ(session.growRequests()[0].columns, std::max(size.columns, 80)) << "wider stays";
+  // Escape twice would leave the menu and end the program, unseen.
+  for (const VTermKey key : {VTERM_KEY_ESCAPE, VTERM_KEY_ESCAPE, VTERM_KEY_DOWN}) {
+    session.send([&](EmulatedTerminal& t) { t.key(key); });
+    session.pumpFor(std::chrono::milliseconds(150));
+  }
+  EXPECT_FALSE(session.pty().status().has_value()) << "a key acted while the notice was up";
+  EXPECT_EQ(terminal.bells(), 1);
+  EXPECT_TRUE(showsNotice(terminal, size));
+
+  session.resize({25, 80});
+  ASSERT_TRUE(session.shows(screens[0].cells)) << "the menu as it was";
+  session.send([](EmulatedTerminal& t) { t.key(VTERM_KEY_DOWN); });
+  EXPECT_TRUE(session.shows(screens[1].cells)) << "keys act again";
+}
+
+TEST_P(TooSmall, EndingLeavesTheTopLeftOfTheLastScreenUnwrapped) {
+  const TerminalSize size = GetParam();
+  const auto screens = replay({});
+  SizedSession session(directory_.path(), "xterm-256color", size, GrowRequest::ignored);
+  auto& terminal = session.terminal();
+  ASSERT_TRUE(session.pumpUntil([&] { return showsNotice(terminal, size); }, 3 * second));
+  kill(session.pty().pid(), SIGTERM);
+  EXPECT_EQ(session.exitStatus(3 * second), 0);
+  EXPECT_TRUE(showsGrid(terminal, screens[0].cells, SizedSession::sixteenColours()));
+}
+
+// Asked to grow, the terminal does: the screen comes without a notice.
+TEST_P(TooSmall, TerminalThatGrowsWhenAskedShowsTheScreenAndNoNotice) {
+  const TerminalSize size = GetParam();
+  const auto screens = replay({});
+  SizedSession session(directory_.path(), "xterm-256color", size, GrowRequest::honoured);
+  ASSERT_TRUE(session.shows(screens[0].cells, 3 * second));
+  EXPECT_EQ(session.terminal().rows(), 25);
+  EXPECT_EQ(session.terminal().columns(), std::max(size.columns, 80));
+  EXPECT_EQ(session.pty().output().find("needs a terminal"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TooSmall,
+                         ::testing::Values(TerminalSize{24, 80}, TerminalSize{20, 60},
+                                           TerminalSize{10, 120}),
+                         [](const ::testing::TestParamInfo<TerminalSize>& param) {
+                           return sizeName(param.param);
+                         });
+
+// ---- The notice's text.
+
+TEST(SizeNotice, FitsEveryWidthAndKeepsEveryWord) {
+  const std::string full =
+      "ZORABEL needs a terminal of 80x25; this one is 80x24. Please enlarge it.";
+  EXPECT_EQ(sizeNotice({24, 80}), std::vector<std::string>{full});
+  EXPECT_EQ(sizeNotice({20, 30}),
+            (std::vector<std::string>{"ZORABEL needs a terminal of", "80x25; this one is 30x20.",
+                                      "Please enlarge it."}));
+  for (int width = 1; width <= 100; ++width) {
+    const auto lines = sizeNotice({200, width});
+    std::string joined;
+    for (const auto& line : lines) {
+      EXPECT_LE(line.size(), static_cast<std::size_t>(width));
+      EXPECT_FALSE(line.empty());
+      joined += line;
+    }
+    std::string text = full;
+    text.replace(text.find("80x24"), 5, std::to_string(width) + "x200");
+    std::erase(text, ' ');
+    std::erase(joined, ' ');
+    EXPECT_EQ(joined, text) << "width " << width;
+  }
+  EXPECT_EQ(sizeNotice({2, 10}).size(), 2u) << "no more lines than rows";
+}
+
+// ---- Under a real tmux, whose terminal entry has no back-colour erase.
+
+// The cells of `capture-pane -p -e -N`: a line per row, SGR sequences between the characters,
+// the rendition carried from one line to the next; cells past a line's end are blank.
+class TmuxCapture {
+ public:
+  TmuxCapture(const std::string& text, TerminalSize size)
+      : size_(size), cells_(static_cast<std::size_t>(size.rows * size.columns), blank()) {
+    VTermCell pen = blank();
+    int row = 1;
+    int column = 1;
+    for (std::size_t i = 0; i < text.size() && row <= size.rows;) {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      if (byte == '\n') {
+        ++row;
+        column = 1;
+        ++i;
+      } else if (byte == 0x1b && i + 1 < text.size() && text[i + 1] == '[') {
+        const std::size_t end = text.find_first_of("ABCDEFGHJKLMPSTXZ@`abcdefghilmnpqrstu", i + 2);
+        if (end == std::string::npos)
+          break;
+        if (text[end] == 'm')
+          applyRendition(pen, text.substr(i + 2, end - i - 2));
+        i = end + 1;
+      } else {
+        VTermCell cell = pen;
+        cell.character = decodeUtf8(text, i);
+        if (column <= size.columns)
+          cells_[index(row, column)] = cell;
+        ++column;
+      }
+    }
+  }
+
+  testing::ShownCells shown() const {
+    return {size_.rows, size_.columns,
+            [this](int row, int column) { return cells_[index(row, column)]; }};
+  }
+
+ private:
+  static VTermCell blank() {
+    VTermCell cell;
+    cell.foreground.type = VTERM_COLOR_DEFAULT_FG;
+    cell.background.type = VTERM_COLOR_DEFAULT_BG;
+    return cell;
+  }
+
+  std::size_t index(int row, int column) const {
+    return static_cast<std::size_t>((row - 1) * size_.columns + column - 1);
+  }
+
+  static char32_t decodeUtf8(const std::string& text, std::size_t& i) {
+    const auto lead = static_cast<unsigned char>(text[i++]);
+    const int more = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+    char32_t code = more == 0 ? lead : lead & (0x3F >> more);
+    for (int k = 0; k < more && i < text.size(); ++k)
+      code = code << 6 | (static_cast<unsigned char>(text[i++]) & 0x3F);
+    return code;
+  }
+
+  static void applyRendition(VTermCell& pen, const std::string& parameters) {
+    std::vector<int> p;
+    std::size_t at = 0;
+    while (at <= parameters.size()) {
+      const std::size_t end = std::min(parameters.find(';', at), parameters.size());
+      p.push_back(end > at ? std::stoi(parameters.substr(at, end - at)) : 0);
+      at = end + 1;
+    }
+    for (std::size_t k = 0; k < p.size(); ++k) {
+      const int n = p[k];
+      if (n == 0) {
+        pen = blank();
+      } else if (n == 1 || n == 22) {
+        pen.bold = n == 1;
+      } else if (n == 5 || n == 25) {
+        pen.blink = n == 5;
+      } else if (n == 7 || n == 27) {
+        pen.reverse = n == 7;
+      } else if (n >= 30 && n <= 37) {
+        vterm_color_indexed(&pen.foreground, static_cast<std::uint8_t>(n - 30));
+      } else if (n >= 90 && n <= 97) {
+        vterm_color_indexed(&pen.foreground, static_cast<std::uint8_t>(n - 90 + 8));
+      } else if (n >= 40 && n <= 47) {
+        vterm_color_indexed(&pen.background, static_cast<std::uint8_t>(n - 40));
+      } else if (n >= 100 && n <= 107) {
+        vterm_color_indexed(&pen.background, static_cast<std::uint8_t>(n - 100 + 8));
+      } else if (n == 39) {
+        pen.foreground.type = VTERM_COLOR_DEFAULT_FG;
+      } else if (n == 49) {
+        pen.background.type = VTERM_COLOR_DEFAULT_BG;
+      } else if ((n == 38 || n == 48) && k + 2 < p.size() && p[k + 1] == 5) {
+        vterm_color_indexed(n == 38 ? &pen.foreground : &pen.background,
+                            static_cast<std::uint8_t>(p[k + 2]));
+        k += 2;
+      } else if ((n == 38 || n == 48) && k + 4 < p.size() && p[k + 1] == 2) {
+        vterm_color_rgb(n == 38 ? &pen.foreground : &pen.background,
+                        static_cast<std::uint8_t>(p[k + 2]), static_cast<std::uint8_t>(p[k + 3]),
+                        static_cast<std::uint8_t>(p[k + 4]));
+        k += 4;
+      }
+    }
+  }
+
+  TerminalSize size_;
+  std::vector<VTermCell> cells_;
+};
+
+// Output of a command, or nothing when it failed.
+std::optional<std::string> commandOutput(const std::string& command) {
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr)
+    return std::nullopt;
+  std::string out;
+  std::array<char, 4096> buffer;
+  for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
+    out.append(buffer.data(), n);
+  return pclose(pipe) == 0 ? std::optional(out) : std::nullopt;
+}
+
+class UnderTmux : public SizedTerminal {
+ protected:
+  static constexpr TerminalSize size{40, 120};
+
+  void SetUp() override {
+    if (!commandOutput("tmux -V 2>/dev/null"))
+      GTEST_SKIP() << "tmux is not installed (Debian package tmux)";
+    SizedTerminal::SetUp();
+  }
+  void TearDown() override {
+    if (started_)
+      tmux("kill-server");
+  }
+
+  // zorabel in a detached tmux window; the pane stays open after it ends, so that what it
+  // leaves can be read.
+  void start() {
+    const std::string program = "cd '" + directory_.path().string() +
+                                "' && env TERM=tmux-256color LANG=C.UTF-8 COLORTERM= "
+                                "SDL_AUDIODRIVER=zorabel-no-such-driver '" +
+                                testing::programPath("zorabel").string() +
+                                "'; echo $? > status; sleep 60";
+    started_ = tmux("new-session -d -s zorabel -x " + std::to_string(size.columns) + " -y " +
+                    std::to_string(size.rows) + " \"" + program + "\"")
+                   .has_value();
+  }
+
+  std::optional<std::string> tmux(const std::string& arguments) {
+    return commandOutput("env LANG=C.UTF-8 tmux -S '" + (directory_.path() / "tmux").string() +
+                         "' -f /dev/null " + arguments + " 2>&1");
+  }
+
+  TmuxCapture capture() {
+    return TmuxCapture(tmux("capture-pane -p -e -N -t zorabel").value_or(""), size);
+  }
+
+  ::testing::AssertionResult shows(const CellGrid& grid, std::chrono::milliseconds limit = second) {
+    const auto end = Clock::now() + limit;
+    for (;;) {
+      auto result = showsGrid(capture().shown(), grid, SizedSession::sixteenColours());
+      if (result || Clock::now() >= end)
+        return result;
+      usleep(30'000);
+    }
+  }
+
+  bool ended() const { return fs::exists(directory_.path() / "status"); }
+
+  bool started_ = false;
+};
+
+TEST_F(UnderTmux, MenuPageClosingNoticeAndLastScreenReadBackExact) {
+  const auto screens = replay({"down", "enter", "down", "esc", "esc"});
+  ASSERT_GE(screens.size(), 6u);
+  const CellGrid& last = screens.back().cells;
+  ASSERT_EQ(screens.back().event, "exit");
+  start();
+  ASSERT_TRUE(started_);
+  ASSERT_TRUE(shows(screens[0].cells, 3 * second)) << "the menu";
+  const std::array<const char*, 4> keys = {"Down", "Enter", "Down", "Escape"};
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    tmux(std::string("send-keys -t zorabel ") + keys[k]);
+    ASSERT_TRUE(shows(screens[k + 1].cells)) << "after " << keys[k];
+  }
+  tmux("send-keys -t zorabel Escape");
+  // The notice's count runs: every row but the count's is the last screen's already.
+  CellGrid counting = last;
+  const int countRow = 24;
+  const auto end = Clock::now() + 2 * second;
+  ::testing::AssertionResult notice = ::testing::AssertionFailure();
+  while (!ended() && Clock::now() < end) {
+    const TmuxCapture now = capture();
+    for (int c = 1; c <= screenColumns; ++c) {
+      const VTermCell cell = now.shown().cell(countRow, c);
+      counting[countRow - 1][c - 1].character =
+          cell.character == 0 ? ' ' : static_cast<std::uint8_t>(cell.character);
+    }
+    notice = showsGrid(now.shown(), counting, SizedSession::sixteenColours());
+    if (notice)
+      break;
+    usleep(30'000);
+  }
+  ASSERT_TRUE(notice) << "the closing notice";
+  EXPECT_EQ(testing::rowText(capture().shown(), countRow).substr(0, 13), "PLEASE WAIT: ");
+
+  const auto exitBy = Clock::now() + 15 * second;
+  while (!ended() && Clock::now() < exitBy)
+    usleep(50'000);
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(testing::readFile(directory_ / "status"), "0\n");
+  EXPECT_TRUE(shows(last)) << "the screen left at the end";
+}
+
+}  // namespace
+}  // namespace zorabel

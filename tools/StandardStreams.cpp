@@ -1,0 +1,97 @@
+#include "tools/StandardStreams.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ios>
+
+namespace zorabel {
+
+void holdClosedStandardDescriptors() {
+  for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF)
+      continue;
+    // Open the other way round from the descriptor's use, so that every use fails.
+    const int flags = descriptor == STDIN_FILENO ? O_WRONLY : O_RDONLY;
+    const int opened = ::open("/dev/null", flags);
+    if (opened >= 0 && opened != descriptor)
+      ::close(opened);
+  }
+}
+
+bool DescriptorStreambuf::writeAll(const char* bytes, std::size_t count) {
+  while (count > 0 && error_ == 0) {
+    const ssize_t written = ::write(descriptor_, bytes, count);
+    if (written < 0 && errno == EINTR)
+      continue;
+    if (written < 0) {
+      error_ = errno;
+      break;
+    }
+    bytes += written;
+    count -= static_cast<std::size_t>(written);
+  }
+  return error_ == 0;
+}
+
+bool DescriptorStreambuf::flushPut() {
+  if (pbase() == nullptr) {
+    setp(buffer_.data(), buffer_.data() + buffer_.size());
+    return error_ == 0;
+  }
+  const bool written = writeAll(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+  setp(buffer_.data(), buffer_.data() + buffer_.size());
+  return written;
+}
+
+DescriptorStreambuf::int_type DescriptorStreambuf::overflow(int_type c) {
+  if (!flushPut())
+    return traits_type::eof();
+  if (!traits_type::eq_int_type(c, traits_type::eof()))
+    sputc(traits_type::to_char_type(c));
+  return traits_type::not_eof(c);
+}
+
+std::streamsize DescriptorStreambuf::xsputn(const char* bytes, std::streamsize count) {
+  const auto size = static_cast<std::size_t>(count);
+  if (pbase() == nullptr || size > static_cast<std::size_t>(epptr() - pptr())) {
+    if (!flushPut())
+      return 0;
+    if (size > buffer_.size())
+      return writeAll(bytes, size) ? count : 0;
+  }
+  std::memcpy(pptr(), bytes, size);
+  pbump(static_cast<int>(count));
+  return count;
+}
+
+int DescriptorStreambuf::sync() {
+  return flushPut() ? 0 : -1;
+}
+
+DescriptorStreambuf::int_type DescriptorStreambuf::underflow() {
+  if (gptr() < egptr())
+    return traits_type::to_int_type(*gptr());
+  for (;;) {
+    const ssize_t got = ::read(descriptor_, buffer_.data(), buffer_.size());
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got < 0)
+      error_ = errno;
+    if (got <= 0)
+      return traits_type::eof();
+    setg(buffer_.data(), buffer_.data(), buffer_.data() + got);
+    return traits_type::to_int_type(buffer_[0]);
+  }
+}
+
+std::string streamFailure(const std::ios& stream) {
+  const auto* buffer = dynamic_cast<const DescriptorStreambuf*>(stream.rdbuf());
+  if (buffer == nullptr || buffer->error() == 0)
+    return "";
+  return std::string(": ") + std::strerror(buffer->error());
+}
+
+}  // namespace zorabel
