@@ -9,20 +9,19 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <utility>
 
 #include "tools/BookIo.h"
+#include "tools/QuotedName.h"
 
 namespace zorabel {
 
 namespace {
 
-std::string quoted(const std::string& path) {
-  return "'" + path + "'";
-}
-
 FileError fileError(const char* doing, const std::string& path, int err) {
-  return FileError(std::string("cannot ") + doing + " " + quoted(path) + ": " + std::strerror(err));
+  return FileError(std::string("cannot ") + doing + " " + quotedName(path) + ": " +
+                   std::strerror(err));
 }
 
 // The piece of `size` the runtime's int-sized reads and writes take at once.
@@ -84,6 +83,42 @@ int errnoForMove(DWORD err) {
   }
 }
 
+const char* kindOfFile(DWORD attributes) {
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return "a directory";
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+    return "a symbolic link";
+  return "a special file";
+}
+
+// Refuses to replace what is at `path` unless it is a regular file that may be replaced.
+// A link is looked at, never followed: the name is what gets replaced.
+void requireReplaceable(const std::string& path, Replace replace) {
+  const HANDLE file = ::CreateFileA(
+      path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return;  // absent, or unreachable: creating the file beside it will say why
+  BY_HANDLE_FILE_INFORMATION information{};
+  const bool known = ::GetFileInformationByHandle(file, &information) != 0;
+  const bool onDisk = ::GetFileType(file) == FILE_TYPE_DISK;
+  ::CloseHandle(file);
+  if (!known)
+    return;
+  const DWORD notRegular = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+  if (!onDisk || (information.dwFileAttributes & notRegular) != 0) {
+    throw FileError(quotedName(path) + " is " + kindOfFile(information.dwFileAttributes) +
+                    ", not a regular file; only a regular file is ever replaced");
+  }
+  if (replace == Replace::never)
+    throw FileError(quotedName(path) + " exists; give --force to replace it");
+  if (information.nNumberOfLinks > 1) {
+    throw FileError(quotedName(path) + " has " + std::to_string(information.nNumberOfLinks) +
+                    " hard links; it is left as it is, since replacing it would part them and "
+                    "writing into it could leave it half-written (remove it first)");
+  }
+}
+
 }  // namespace
 
 void readInPieces(const std::string& path, std::size_t pieceSize,
@@ -120,13 +155,16 @@ AtomicFileWriter::AtomicFileWriter(std::string path, Replace replace)
   temporaryName += target.filename().string();
   temporaryName += ".XXXXXX";
   temporaryPath_ = (directory / temporaryName).string();
+  requireReplaceable(path_, replace_);
   if (::_mktemp_s(temporaryPath_.data(), temporaryPath_.size() + 1) == 0) {
+    cleanup_.arm(temporaryPath_);
     descriptor_ =
         ::_open(temporaryPath_.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                 _S_IREAD | _S_IWRITE);
   }
   if (descriptor_ < 0) {
     const int err = errno;
+    cleanup_.disarm();
     temporaryPath_.clear();
     throw fileError("write", path_, err);
   }
@@ -139,8 +177,11 @@ AtomicFileWriter::~AtomicFileWriter() {
 void AtomicFileWriter::discard() {
   if (descriptor_ >= 0)
     ::_close(std::exchange(descriptor_, -1));
-  if (!temporaryPath_.empty())
-    ::_unlink(std::exchange(temporaryPath_, {}).c_str());
+  if (temporaryPath_.empty())
+    return;
+  ::_unlink(temporaryPath_.c_str());
+  cleanup_.disarm();
+  temporaryPath_.clear();
 }
 
 void AtomicFileWriter::fail(const char* doing, int err) {
@@ -167,6 +208,7 @@ void AtomicFileWriter::commit() {
   const DWORD flags = replace_ == Replace::allowed ? MOVEFILE_REPLACE_EXISTING : 0;
   if (!::MoveFileExA(temporaryPath_.c_str(), path_.c_str(), flags | MOVEFILE_WRITE_THROUGH))
     fail("write", errnoForMove(::GetLastError()));
+  cleanup_.disarm();
   temporaryPath_.clear();
 }
 
