@@ -115,8 +115,13 @@ void ConsoleHost::giveBack() {
     return;
   taken_ = Taken::no;
   tones_.silence();
-  // The colours, modes and cursor as they were; the size too, the last screen left on view.
-  setScreenInfo(out_, original_);
+  // The colours, modes, cursor and size as they were, the window moved to the top left,
+  // where the last screen stands, so that it stays on view.
+  CONSOLE_SCREEN_BUFFER_INFOEX restored = original_;
+  const SHORT width = static_cast<SHORT>(restored.srWindow.Right - restored.srWindow.Left);
+  const SHORT height = static_cast<SHORT>(restored.srWindow.Bottom - restored.srWindow.Top);
+  restored.srWindow = {0, 0, width, height};
+  setScreenInfo(out_, restored);
   ::SetConsoleCursorInfo(out_, &originalCursor_);
   ::SetConsoleMode(in_, originalInputMode_);
   ::SetConsoleMode(out_, originalOutputMode_);
