@@ -4,10 +4,12 @@ SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
 RELEASE_BUILD ?= build-release
 CLANG_BUILD ?= build-clang
+WINDOWS_BUILD ?= build-windows
+WINDOWS_ZIP ?= $(WINDOWS_BUILD)/zorabel-windows-x86_64.zip
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all setup build run test test-sanitize fuzz bench bench-instructions check-builds release package check-package clean
+.PHONY: all setup build run test test-sanitize fuzz bench bench-instructions check-builds release package check-package windows test-windows clean
 
 all: build
 
@@ -46,6 +48,23 @@ check-builds: release
 	CXX=clang++ cmake -S . -B $(CLANG_BUILD) -G Ninja -DZORABEL_WERROR=ON
 	cmake --build $(CLANG_BUILD) -j $(JOBS)
 
+# The Windows programs, cross-built with mingw-w64, and a zip of them with the sample book.
+# The native build comes first: the Windows replay program is tested against it.
+windows: build
+	cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DZORABEL_WERROR=ON -DZORABEL_BENCH=OFF \
+	  -DZORABEL_NATIVE_BUILD_DIR=$(CURDIR)/$(BUILD)
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	rm -f $(WINDOWS_ZIP)
+	zip -q -j -X $(WINDOWS_ZIP) README.md $(wildcard LICENSE) $(WINDOWS_BUILD)/sample/tomarind.rnd \
+	  $(WINDOWS_BUILD)/app/zorabel.exe $(WINDOWS_BUILD)/app/zorabel-replay.exe \
+	  $(WINDOWS_BUILD)/tools/rndtool.exe
+	@echo "Made $(WINDOWS_ZIP)"
+
+# The Windows tests under wine, in a wine prefix of the build's own.
+test-windows: windows
+	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)
+
 # The Release build, which the Debian package is made from, with Debian's hardening flags.
 DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 release: setup
@@ -69,4 +88,4 @@ bench-instructions: build
 	scripts/run-bench $(BUILD) --instructions
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(RELEASE_BUILD) $(CLANG_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(RELEASE_BUILD) $(CLANG_BUILD) $(WINDOWS_BUILD)

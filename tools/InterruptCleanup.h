@@ -21,7 +21,9 @@ class InterruptsHeld {
   InterruptsHeld& operator=(const InterruptsHeld&) = delete;
 
  private:
+#ifndef _WIN32
   sigset_t previous_{};
+#endif
 };
 
 // Installs, for its life, handlers that unlink the named file and then end the process as
@@ -40,8 +42,10 @@ class RemoveOnInterrupt {
   void disarm();
 
  private:
+#ifndef _WIN32
   struct sigaction previous_[interruptSignalCount] {};
   bool installed_[interruptSignalCount]{};
+#endif
 };
 
 }  // namespace zorabel

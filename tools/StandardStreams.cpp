@@ -2,13 +2,42 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ios>
 
 namespace zorabel {
 
+namespace {
+
+// What one read or write may take: the C runtime on Windows counts in unsigned int.
+#ifdef _WIN32
+using IoCount = unsigned int;
+#else
+using IoCount = std::size_t;
+#endif
+IoCount ioPiece(std::size_t count) {
+  return static_cast<IoCount>(std::min<std::size_t>(count, std::size_t{1} << 30));
+}
+
+}  // namespace
+
+#ifdef _WIN32
+// The C runtime keeps the standard descriptors' numbers for them even when closed, so no file
+// opened later takes one; the streams are made binary, so that the bytes written are the
+// bytes meant, without CRs.
+void holdClosedStandardDescriptors() {
+  for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::_get_osfhandle(descriptor) != -1)
+      ::_setmode(descriptor, _O_BINARY);
+  }
+}
+#else
 void holdClosedStandardDescriptors() {
   for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
     if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF)
@@ -20,10 +49,11 @@ void holdClosedStandardDescriptors() {
       ::close(opened);
   }
 }
+#endif
 
 bool DescriptorStreambuf::writeAll(const char* bytes, std::size_t count) {
   while (count > 0 && error_ == 0) {
-    const ssize_t written = ::write(descriptor_, bytes, count);
+    const ssize_t written = ::write(descriptor_, bytes, ioPiece(count));
     if (written < 0 && errno == EINTR)
       continue;
     if (written < 0) {
@@ -75,7 +105,7 @@ DescriptorStreambuf::int_type DescriptorStreambuf::underflow() {
   if (gptr() < egptr())
     return traits_type::to_int_type(*gptr());
   for (;;) {
-    const ssize_t got = ::read(descriptor_, buffer_.data(), buffer_.size());
+    const ssize_t got = ::read(descriptor_, buffer_.data(), ioPiece(buffer_.size()));
     if (got < 0 && errno == EINTR)
       continue;
     if (got < 0)

@@ -2,16 +2,19 @@
 // run a check without root's power to ignore file permissions.
 #pragma once
 
+#ifndef _WIN32
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <string>
 #include <system_error>
 
@@ -28,6 +31,22 @@ namespace testing {
 
 class TempDirectory {
  public:
+#ifdef _WIN32
+  TempDirectory() {
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::string name = "zorabel-test-" + std::to_string(random());
+      path_ = std::filesystem::temp_directory_path() / name;
+      if (std::filesystem::create_directory(path_))
+        return;
+    }
+    std::abort();
+  }
+  ~TempDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+#else
   TempDirectory() {
     std::string pattern = (std::filesystem::temp_directory_path() / "zorabel-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)
@@ -45,11 +64,16 @@ class TempDirectory {
     ::chmod(path_.c_str(), 0755);
     std::filesystem::remove_all(path_, ignored);
   }
+#endif
   TempDirectory(const TempDirectory&) = delete;
   TempDirectory& operator=(const TempDirectory&) = delete;
 
-  const std::filesystem::path& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+  const std::filesystem::path& path() const {
+    return path_;
+  }
+  std::string operator/(const std::string& name) const {
+    return (path_ / name).string();
+  }
 
  private:
   std::filesystem::path path_;
@@ -65,6 +89,7 @@ inline std::string readFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+#ifndef _WIN32
 // Exit status of `check` when it could not be run as an ordinary user.
 inline constexpr int kCouldNotDropRoot = 77;
 
@@ -89,6 +114,7 @@ inline int runUnprivileged(const std::function<int()>& check) {
     return -1;
   return WEXITSTATUS(status);
 }
+#endif
 
 }  // namespace testing
 }  // namespace zorabel

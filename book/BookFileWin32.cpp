@@ -1,0 +1,338 @@
+// The book file on Windows: the same rules as elsewhere, through the Windows file API.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "book/BookFile.h"
+
+namespace zorabel {
+
+// How the system's error codes (GetLastError) become the failures of the error trap's table:
+//
+//   open or create                              read
+//   ACCESS_DENIED PRIVILEGE_NOT_HELD  75        ACCESS_DENIED INVALID_HANDLE  75
+//   WRITE_PROTECT SHARING_VIOLATION             NOT_ENOUGH_MEMORY OUTOFMEMORY  7
+//     LOCK_VIOLATION                  70        anything else                 57
+//   DISK_FULL HANDLE_DISK_FULL DISK_QUOTA_EXCEEDED
+//     TOO_MANY_OPEN_FILES             67
+//   FILE_NOT_FOUND PATH_NOT_FOUND INVALID_NAME BAD_PATHNAME
+//     FILENAME_EXCED_RANGE CANT_RESOLVE_FILENAME DIRECTORY   76
+//   NOT_ENOUGH_MEMORY OUTOFMEMORY     7
+//   CRC READ_FAULT WRITE_FAULT GEN_FAILURE IO_DEVICE         57
+//   INVALID_DRIVE BAD_UNIT DEV_NOT_EXIST BAD_NETPATH BAD_NET_NAME  68
+//   NOT_READY                         71
+//   UNRECOGNIZED_MEDIA SECTOR_NOT_FOUND                      72
+//   anything else                     75
+FailureCode failureForOpenError(int err) {
+  switch (static_cast<DWORD>(err)) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_PRIVILEGE_NOT_HELD:
+      return FailureCode::pathFileAccessError;
+    case ERROR_WRITE_PROTECT:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return FailureCode::permissionDenied;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+#ifdef ERROR_DISK_QUOTA_EXCEEDED
+    case ERROR_DISK_QUOTA_EXCEEDED:
+#endif
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return FailureCode::tooManyFiles;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_CANT_RESOLVE_FILENAME:
+    case ERROR_DIRECTORY:
+      return FailureCode::pathNotFound;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return FailureCode::outOfMemory;
+    case ERROR_CRC:
+    case ERROR_READ_FAULT:
+    case ERROR_WRITE_FAULT:
+    case ERROR_GEN_FAILURE:
+    case ERROR_IO_DEVICE:
+      return FailureCode::deviceIoError;
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_UNIT:
+    case ERROR_DEV_NOT_EXIST:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return FailureCode::deviceUnavailable;
+    case ERROR_NOT_READY:
+      return FailureCode::diskNotReady;
+    case ERROR_UNRECOGNIZED_MEDIA:
+    case ERROR_SECTOR_NOT_FOUND:
+      return FailureCode::diskMediaError;
+    default:
+      return FailureCode::pathFileAccessError;
+  }
+}
+
+FailureCode failureForReadError(int err) {
+  switch (static_cast<DWORD>(err)) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_INVALID_HANDLE:
+      return FailureCode::pathFileAccessError;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return FailureCode::outOfMemory;
+    default:
+      return FailureCode::deviceIoError;
+  }
+}
+
+namespace {
+
+constexpr const char* kWhereOpen = "openBookFile";
+constexpr const char* kWhereRead = "readRecord";
+
+int lastError() {
+  return static_cast<int>(::GetLastError());
+}
+
+// The book keeps its handle in an int: kernel handles have 32 significant bits on 64-bit
+// Windows (the system guarantees they survive truncation and sign extension), and
+// INVALID_HANDLE_VALUE becomes the -1 that means "not open".
+int handleToInt(HANDLE handle) {
+  return static_cast<int>(reinterpret_cast<std::intptr_t>(handle));
+}
+
+HANDLE intToHandle(int value) {
+  return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(value));
+}
+
+// A handle closed when it goes out of scope.
+class Handle {
+ public:
+  explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
+  ~Handle() {
+    if (handle_ != INVALID_HANDLE_VALUE)
+      ::CloseHandle(handle_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  HANDLE get() const { return handle_; }
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE release() { return std::exchange(handle_, INVALID_HANDLE_VALUE); }
+
+ private:
+  HANDLE handle_;
+};
+
+// Disk faults fail the call at once instead of asking the user to abort, retry or fail.
+class NoCriticalErrorBox {
+ public:
+  NoCriticalErrorBox() { ::SetThreadErrorMode(SEM_FAILCRITICALERRORS, &previous_); }
+  ~NoCriticalErrorBox() { ::SetThreadErrorMode(previous_, nullptr); }
+  NoCriticalErrorBox(const NoCriticalErrorBox&) = delete;
+  NoCriticalErrorBox& operator=(const NoCriticalErrorBox&) = delete;
+
+ private:
+  DWORD previous_ = 0;
+};
+
+// Names and the directory travel as UTF-8 and meet the system as UTF-16.
+std::wstring widen(const std::string& text) {
+  if (text.empty())
+    return {};
+  const int size = static_cast<int>(text.size());
+  const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+  if (length <= 0)
+    throw Failure(FailureCode::pathNotFound, kWhereOpen);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
+  return wide;
+}
+
+std::wstring directoryPrefix(const std::string& directory) {
+  std::wstring prefix = widen(directory.empty() ? std::string(".") : directory);
+  if (prefix.back() != L'\\' && prefix.back() != L'/')
+    prefix += L'\\';
+  return prefix;
+}
+
+void requireDirectory(const std::wstring& prefix) {
+  const DWORD attributes = ::GetFileAttributesW(prefix.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    throw Failure(FailureCode::deviceUnavailable, kWhereOpen);
+  }
+}
+
+bool isBookName(const std::wstring& name) {
+  return name.size() == bookFileName.size() &&
+         std::equal(name.begin(), name.end(), bookFileName.begin(), [](wchar_t a, char b) {
+           const wchar_t lower =
+               (a >= L'A' && a <= L'Z') ? static_cast<wchar_t>(a - L'A' + L'a') : a;
+           return lower == static_cast<wchar_t>(b);
+         });
+}
+
+// The book file's name as the directory spells it: the exact lower-case name when present,
+// otherwise the first of the names that match without regard to case, in code-unit order.
+// A directory that tells capitals from small letters is listed like any other.
+std::wstring findBookName(const std::wstring& prefix) {
+  const std::wstring exact = widen(std::string(bookFileName));
+  WIN32_FIND_DATAW entry{};
+  const HANDLE listing = ::FindFirstFileExW((prefix + L"*").c_str(), FindExInfoBasic, &entry,
+                                            FindExSearchNameMatch, nullptr, 0);
+  if (listing == INVALID_HANDLE_VALUE)
+    return exact;
+  std::vector<std::wstring> matches;
+  do {
+    if (isBookName(entry.cFileName))
+      matches.emplace_back(entry.cFileName);
+  } while (::FindNextFileW(listing, &entry));
+  ::FindClose(listing);
+  if (matches.empty() || std::find(matches.begin(), matches.end(), exact) != matches.end()) {
+    return exact;
+  }
+  return *std::min_element(matches.begin(), matches.end());
+}
+
+bool isRefusal(DWORD err) {
+  return err == ERROR_ACCESS_DENIED || err == ERROR_WRITE_PROTECT ||
+         err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION;
+}
+
+constexpr DWORD kShareEverything = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Opens read-write, then write-only, then read-only while access is refused; never asks for
+// any sharing restriction.
+Handle openExisting(const std::wstring& path) {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  for (const DWORD access :
+       {GENERIC_READ | GENERIC_WRITE, DWORD{GENERIC_WRITE}, DWORD{GENERIC_READ}}) {
+    handle = ::CreateFileW(path.c_str(), access, kShareEverything, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE || !isRefusal(::GetLastError()))
+      break;
+  }
+  return Handle(handle);
+}
+
+// Creates an empty book file, never over an existing file.
+void createEmptyBook(const std::wstring& path) {
+  const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE, kShareEverything, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE)
+    throw Failure(failureForOpenError(lastError()), kWhereOpen);
+  ::CloseHandle(handle);
+}
+
+Handle openOrCreate(const std::wstring& prefix) {
+  Handle book = openExisting(prefix + findBookName(prefix));
+  if (!book.valid() && ::GetLastError() == ERROR_FILE_NOT_FOUND) {
+    const std::wstring created = prefix + widen(std::string(bookFileName));
+    createEmptyBook(created);
+    Handle reopened = openExisting(created);
+    if (!reopened.valid())
+      throw Failure(failureForOpenError(lastError()), kWhereOpen);
+    return Handle(reopened.release());
+  }
+  if (!book.valid())
+    throw Failure(failureForOpenError(lastError()), kWhereOpen);
+  return Handle(book.release());
+}
+
+// Only a file on disk: a console, a pipe or a directory is refused.
+void requireRegularFile(HANDLE handle) {
+  if (::GetFileType(handle) != FILE_TYPE_DISK)
+    throw Failure(FailureCode::pathFileAccessError, kWhereOpen);
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!::GetFileInformationByHandle(handle, &information))
+    throw Failure(failureForOpenError(lastError()), kWhereOpen);
+  if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    throw Failure(FailureCode::pathFileAccessError, kWhereOpen);
+}
+
+// The size in bytes, learned by moving to the end and back to where the position was.
+std::int64_t measure(HANDLE handle) {
+  LARGE_INTEGER noted{};
+  LARGE_INTEGER end{};
+  const LARGE_INTEGER zero{};
+  if (!::SetFilePointerEx(handle, zero, &noted, FILE_CURRENT) ||
+      !::SetFilePointerEx(handle, zero, &end, FILE_END) ||
+      !::SetFilePointerEx(handle, noted, nullptr, FILE_BEGIN)) {
+    throw Failure(FailureCode::badRecordNumber, kWhereOpen);
+  }
+  return static_cast<std::int64_t>(end.QuadPart);
+}
+
+// Reads up to `size` bytes at `offset`; 0 at or beyond the end of the file.
+std::optional<DWORD> readAt(HANDLE handle, char* into, DWORD size, std::uint64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD got = 0;
+  if (::ReadFile(handle, into, size, &got, &at))
+    return got;
+  if (::GetLastError() == ERROR_HANDLE_EOF)
+    return DWORD{0};
+  return std::nullopt;
+}
+
+}  // namespace
+
+BookFile::~BookFile() {
+  close();
+}
+
+BookFile::BookFile(BookFile&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)),
+      recordCount_(other.recordCount_),
+      buffer_(other.buffer_) {}
+
+BookFile& BookFile::operator=(BookFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    descriptor_ = std::exchange(other.descriptor_, -1);
+    recordCount_ = other.recordCount_;
+    buffer_ = other.buffer_;
+  }
+  return *this;
+}
+
+void BookFile::openBookFile(const std::string& directory) {
+  close();
+  const NoCriticalErrorBox quietly;
+  const std::wstring prefix = directoryPrefix(directory);
+  requireDirectory(prefix);
+  Handle book = openOrCreate(prefix);
+  requireRegularFile(book.get());
+  const std::int64_t size = measure(book.get());
+  recordCount_ = static_cast<float>(static_cast<double>(size) / static_cast<double>(recordSize));
+  descriptor_ = handleToInt(book.release());
+}
+
+void BookFile::readRecord(std::int32_t n) {
+  if (n <= 0)
+    throw Failure(FailureCode::badRecordNumber, kWhereRead);
+  const std::uint64_t offset = static_cast<std::uint64_t>(n - 1) * recordSize;
+  if (offset > std::numeric_limits<std::uint32_t>::max()) {
+    throw Failure(FailureCode::badRecordNumber, kWhereRead);
+  }
+  const NoCriticalErrorBox quietly;
+  const std::optional<DWORD> got =
+      readAt(intToHandle(descriptor_), buffer_.data(), static_cast<DWORD>(buffer_.size()), offset);
+  if (!got)
+    throw Failure(failureForReadError(lastError()), kWhereRead);
+  // A record partly or wholly beyond the end reads as NUL bytes from there on.
+  std::fill(buffer_.begin() + *got, buffer_.end(), '\0');
+}
+
+void BookFile::close() {
+  if (descriptor_ >= 0)
+    ::CloseHandle(intToHandle(std::exchange(descriptor_, -1)));
+}
+
+}  // namespace zorabel
