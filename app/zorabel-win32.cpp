@@ -10,6 +10,7 @@
 #include "app/ZorabelOptions.h"
 #include "browser/Browser.h"
 #include "hosts/win32/ConsoleHost.h"
+#include "tools/QuotedName.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ std::optional<int> settleCommandLine(const zorabel::ZorabelCommand& command) {
     return zorabel::usageStatus;
   }
   if (!command.directory.empty() && !::SetCurrentDirectoryW(wideOf(command.directory).c_str())) {
-    std::cerr << "zorabel: cannot enter the directory " << zorabel::quoted(command.directory)
+    std::cerr << "zorabel: cannot enter the directory " << zorabel::quotedName(command.directory)
               << "\n";
     return zorabel::usageStatus;
   }
