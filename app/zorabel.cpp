@@ -1,4 +1,4 @@
-// zorabel: the reader, in the terminal it is started from.
+// zorabel: the reader, in the terminal it is started from or in a window of its own.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,6 +16,10 @@
 #include "hosts/terminal/TerminalHost.h"
 #include "hosts/terminal/TerminalProfile.h"
 #include "hosts/terminal/Terminfo.h"
+
+#ifdef ZORABEL_HAVE_WINDOW
+#include "app/WindowRun.h"
+#endif
 
 #ifdef ZORABEL_HAVE_SOUND
 #include "hosts/sound/SoundChoice.h"
@@ -54,10 +58,12 @@ std::optional<int> settleCommandLine(const zorabel::ZorabelCommand& command) {
     case CommandAction::run:
       break;
   }
+#ifndef ZORABEL_HAVE_WINDOW
   if (command.host == zorabel::HostChoice::window) {
     std::cerr << "zorabel: this build has no window\n";
     return zorabel::usageStatus;
   }
+#endif
   zorabel::occupyClosedStandardDescriptors();
   if (!command.directory.empty() && chdir(command.directory.c_str()) != 0) {
     std::cerr << "zorabel: cannot enter the directory " << zorabel::quoted(command.directory)
@@ -67,13 +73,31 @@ std::optional<int> settleCommandLine(const zorabel::ZorabelCommand& command) {
   return std::nullopt;
 }
 
+#ifdef ZORABEL_HAVE_WINDOW
+// A window where one is asked for, or where there is no terminal but a display.
+bool showsInWindow(zorabel::HostChoice choice, const zorabel::TerminalEnvironment& environment) {
+  const int terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const bool terminalUsable =
+      terminal >= 0 && isatty(terminal) && !zorabel::refusalFor(environment);
+  if (terminal >= 0)
+    close(terminal);
+  const bool displayThere =
+      std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+  return zorabel::whereToShow(choice, terminalUsable, displayThere) == zorabel::Shown::inWindow;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const auto status =
-          settleCommandLine(zorabel::parseZorabelCommand(zorabel::argumentsOf(argc, argv))))
+  const auto command = zorabel::parseZorabelCommand(zorabel::argumentsOf(argc, argv));
+  if (const auto status = settleCommandLine(command))
     return *status;
   const zorabel::TerminalEnvironment environment = readEnvironment();
+#ifdef ZORABEL_HAVE_WINDOW
+  if (showsInWindow(command.host, environment))
+    return zorabel::runInWindow();
+#endif
   if (const auto why = zorabel::refusalFor(environment))
     return refuse(*why);
   // The controlling terminal, so that redirected input or output does not matter.

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "console/Cp437.h"
+#include "console/PcKeyboard.h"
 
 namespace zorabel {
 
@@ -57,145 +57,75 @@ Named functionKey(int number) {
   return static_cast<Named>(static_cast<int>(Named::f1) + number - 1);
 }
 
-struct Codes {
-  BufferedKey plain, shift, ctrl, alt;
-};
-
-// What the PC keyboard stores for each key, alone and with Shift, Ctrl or Alt. Codes the
-// PC discards are stored all the same, as the PC did; reading them yields no key string.
-Codes codesOf(Named key) {
-  const auto ext = [](int plain, int shift, int ctrl, int alt) {
-    const auto code = [](int scan) { return BufferedKey{0, static_cast<std::uint8_t>(scan)}; };
-    return Codes{code(plain), code(shift), code(ctrl), code(alt)};
-  };
+PcKey pcKeyOf(Named key) {
   switch (key) {
     case Named::up:
-      return ext(72, 72, 141, 152);
+      return PcKey::up;
     case Named::down:
-      return ext(80, 80, 145, 160);
+      return PcKey::down;
     case Named::left:
-      return ext(75, 75, 115, 155);
+      return PcKey::left;
     case Named::right:
-      return ext(77, 77, 116, 157);
+      return PcKey::right;
     case Named::home:
-      return ext(71, 71, 119, 151);
+      return PcKey::home;
     case Named::end:
-      return ext(79, 79, 117, 159);
+      return PcKey::end;
     case Named::pageUp:
-      return ext(73, 73, 132, 153);
+      return PcKey::pageUp;
     case Named::pageDown:
-      return ext(81, 81, 118, 161);
+      return PcKey::pageDown;
     case Named::insert:
-      return ext(82, 82, 146, 162);
+      return PcKey::insert;
     case Named::del:
-      return ext(83, 83, 147, 163);
+      return PcKey::del;
     case Named::centre:
-      return ext(76, 76, 143, 76);
+      return PcKey::keypad5;
     case Named::enter:
-      return {{13, 28}, {13, 28}, {10, 28}, {0, 28}};
+      return PcKey::enter;
     case Named::keypadEnter:
-      return {{13, 224}, {13, 224}, {10, 224}, {0, 166}};
+      return PcKey::keypadEnter;
     case Named::escapeKey:
-      return {{27, 1}, {27, 1}, {27, 1}, {0, 1}};
+      return PcKey::escape;
     case Named::backspace:
-      return {{8, 14}, {8, 14}, {127, 14}, {0, 14}};
+      return PcKey::backspace;
     case Named::tab:
-      return {{9, 15}, {0, 15}, {0, 148}, {0, 165}};
+      return PcKey::tab;
     default:
       break;
   }
   const int n = static_cast<int>(key) - static_cast<int>(Named::f1);  // 0 for F1
-  if (n < 10)
-    return ext(59 + n, 84 + n, 94 + n, 104 + n);
-  return ext(133 + n - 10, 135 + n - 10, 137 + n - 10, 139 + n - 10);
+  return static_cast<PcKey>(static_cast<int>(PcKey::f1) + n);
+}
+
+ShiftState stateOf(Modifiers mods) {
+  return {mods.shift, mods.ctrl, mods.alt, mods.capsLock, false};
 }
 
 KeyPress pressOf(Named key, Modifiers mods) {
-  const Codes codes = codesOf(key);
-  if (mods.alt)
-    return {codes.alt};
-  if (mods.ctrl)
-    return {codes.ctrl};
-  if (mods.shift)
-    return {codes.shift};
-  return {codes.plain};
-}
-
-// The scan code of the key that types ASCII `c` on a US keyboard; 0 when none does.
-std::uint8_t scanOf(char32_t c) {
-  static constexpr std::string_view rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-  static constexpr int rowStarts[] = {16, 30, 44};
-  if (c >= 'A' && c <= 'Z')
-    c = c - 'A' + 'a';
-  for (int r = 0; r < 3; ++r) {
-    const auto at = rows[r].find(static_cast<char>(c));
-    if (c < 128 && at != std::string_view::npos)
-      return static_cast<std::uint8_t>(rowStarts[r] + at);
-  }
-  static constexpr std::string_view plain = "1234567890-=[];'`\\,./ ";
-  static constexpr std::string_view shifted = "!@#$%^&*()_+{}:\"~|<>? ";
-  static constexpr std::array<std::uint8_t, 22> scans = {
-      2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 26, 27, 39, 40, 41, 43, 51, 52, 53, 57};
-  if (c >= 128)
-    return 0;
-  for (const auto& set : {plain, shifted}) {
-    const auto at = set.find(static_cast<char>(c));
-    if (at != std::string_view::npos)
-      return scans[at];
-  }
-  return 0;
-}
-
-bool isLetter(char32_t c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  // The terminal has read the keypad already: its centre is the keypad's 5 with Num Lock off,
+  // whatever else is held but Ctrl.
+  if (key == Named::centre)
+    return pcKeyPress(PcKey::keypad5, {false, mods.ctrl, false, false, false});
+  KeyPress press = pcKeyPress(pcKeyOf(key), stateOf({mods.shift, mods.alt, mods.ctrl, false}));
+  // A terminal cannot tell the cursor block from the keypad: both are stored as the keypad's.
+  if (press.key && press.key->character == 0xE0)
+    press.key->character = 0;
+  return press;
 }
 
 KeyPress ctrlCharacter(char32_t c) {
-  const auto key = [](int character, int scan) {
-    return KeyPress{
-        BufferedKey{static_cast<std::uint8_t>(character), static_cast<std::uint8_t>(scan)}};
-  };
-  if (isLetter(c))
-    return key(static_cast<int>(c & 31), scanOf(c));
-  switch (c) {
-    case '@':
-    case '2':
-      return key(0, 3);
-    case '6':
-    case '^':
-      return key(30, 7);
-    case '-':
-    case '_':
-      return key(31, 12);
-    case '[':
-    case '{':
-      return key(27, 26);
-    case '\\':
-    case '|':
-      return key(28, 43);
-    case ']':
-    case '}':
-      return key(29, 27);
-    case ' ':
-      return key(32, 57);
-    default:
-      return {};
-  }
+  const auto typing = usKeyTyping(c);
+  if (!typing)
+    return {};
+  return pcKeyPress(typing->key, {typing->shifted, true, false, false, false});
 }
 
 KeyPress altCharacter(char32_t c) {
-  static constexpr std::string_view digitRow = "1234567890-=";
-  if (c >= 128)
+  const auto typing = usKeyTyping(c);
+  if (!typing)
     return {};
-  if (c == ' ')
-    return {BufferedKey{32, 57}};
-  const auto at = digitRow.find(static_cast<char>(c));
-  if (at != std::string_view::npos)
-    return {BufferedKey{0, static_cast<std::uint8_t>(120 + at)}};
-  const std::uint8_t scan = scanOf(c);
-  if (scan == 0)
-    return {};
-  return {BufferedKey{0, scan}};
+  return pcKeyPress(typing->key, {typing->shifted, false, true, false, false});
 }
 
 // A typed character; `c` is what the key produced, shift already applied.
@@ -204,20 +134,14 @@ KeyPress characterPress(char32_t c, Modifiers mods) {
     return altCharacter(c);
   if (mods.ctrl)
     return ctrlCharacter(c);
-  if (c < 32 || c == 127)
-    return {};
-  const auto code = unicodeToCp437(c);
-  if (!code)
-    return {};
-  return {BufferedKey{*code, c < 128 ? scanOf(c) : std::uint8_t{0}}};
+  const auto typing = usKeyTyping(c);
+  return pcCharacterPress(c, typing ? std::optional(typing->key) : std::nullopt);
 }
 
 // A control byte as a terminal sends it for a key.
 KeyPress controlPress(std::uint8_t byte, bool alt) {
   const Modifiers mods{false, alt, false};
   switch (byte) {
-    case 0:
-      return alt ? KeyPress{} : KeyPress{BufferedKey{0, 3}};
     case 8:
     case 127:
       return pressOf(Named::backspace, mods);
@@ -227,22 +151,13 @@ KeyPress controlPress(std::uint8_t byte, bool alt) {
       return pressOf(Named::enter, mods);
     case escape:
       return pressOf(Named::escapeKey, mods);
-    case 10:
-      return alt ? KeyPress{} : KeyPress{BufferedKey{10, 36}};
-    case 28:
-      return alt ? KeyPress{} : KeyPress{BufferedKey{28, 43}};
-    case 29:
-      return alt ? KeyPress{} : KeyPress{BufferedKey{29, 27}};
-    case 30:
-      return alt ? KeyPress{} : KeyPress{BufferedKey{30, 7}};
-    case 31:
-      return alt ? KeyPress{} : KeyPress{BufferedKey{31, 12}};
     default:
       break;
   }
   if (alt)
-    return {};  // Ctrl+Alt with a letter: nothing the PC stores
-  return ctrlCharacter(static_cast<char32_t>('a' + byte - 1));
+    return {};  // Ctrl+Alt with a key: nothing the PC stores
+  // Ctrl with @, a letter, \, ], ^ or _ sends that character's code minus 64.
+  return ctrlCharacter(static_cast<char32_t>(byte + 64));
 }
 
 // ---- parsed escape sequences ----

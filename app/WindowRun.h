@@ -1,0 +1,25 @@
+// The reader in a window of its own, and when an automatic start opens one.
+#pragma once
+
+#include <string_view>
+
+#include "app/ZorabelOptions.h"
+#include "hosts/render/Scaling.h"
+
+namespace zorabel {
+
+enum class Shown { inTerminal, inWindow };
+
+// `automatic` shows the reader in the terminal it was started from; with no terminal to run
+// in (none at all, or TERM unset or dumb) but a display to open a window on, in a window.
+Shown whereToShow(HostChoice choice, bool terminalUsable, bool displayThere);
+
+// ZORABEL_ASPECT: "4:3" shows the picture as a monitor of its time did; anything else keeps
+// square pixels.
+Scaling scalingNamed(std::string_view aspect);
+
+// Runs the reader in a window in the current directory; the exit status (0, also when no
+// window can be opened, as when there is no terminal).
+int runInWindow();
+
+}  // namespace zorabel

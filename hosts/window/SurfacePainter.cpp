@@ -1,0 +1,78 @@
+#include "hosts/window/SurfacePainter.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zorabel {
+
+namespace {
+
+std::uint32_t* rowOf(const PixelTarget& target, int y) {
+  return reinterpret_cast<std::uint32_t*>(target.pixels +
+                                          static_cast<std::ptrdiff_t>(y) * target.pitch);
+}
+
+// The picture row a target row shows (nearest neighbour; whole multiples repeat each row).
+int sourceRowOf(const PictureRectangle& rectangle, int y) {
+  return static_cast<int>(static_cast<long>(y - rectangle.y) * pictureHeight / rectangle.height);
+}
+
+}  // namespace
+
+void SurfacePainter::place(const PixelTarget& target, const PictureRectangle& rectangle) {
+  rectangle_ = rectangle;
+  // What lies outside the target is not painted.
+  visibleWidth_ = std::clamp(rectangle.width, 0, std::max(target.width - rectangle.x, 0));
+  visibleBottom_ =
+      rectangle.y + std::clamp(rectangle.height, 0, std::max(target.height - rectangle.y, 0));
+  sourceColumn_.resize(static_cast<std::size_t>(visibleWidth_));
+  for (int x = 0; x < visibleWidth_; ++x) {
+    sourceColumn_[static_cast<std::size_t>(x)] =
+        static_cast<int>(static_cast<long>(x) * pictureWidth / rectangle.width);
+  }
+}
+
+PaintedBand SurfacePainter::paintAll(const PixelTarget& target, const Picture& picture) {
+  for (int y = 0; y < target.height; ++y)
+    std::memset(rowOf(target, y), 0, static_cast<std::size_t>(target.width) * 4);
+  paintRows(target, picture, rectangle_.y, visibleBottom_);
+  return {0, target.height};
+}
+
+PaintedBand SurfacePainter::paintTextRow(const PixelTarget& target, const Picture& picture,
+                                         int row) {
+  if (visibleBottom_ <= rectangle_.y || visibleWidth_ <= 0)
+    return {};
+  // The target rows whose source row lies in the text row's 16 pixel rows.
+  const auto firstShowing = [this](int sourceRow) {
+    const long scaled = static_cast<long>(sourceRow) * rectangle_.height;
+    return rectangle_.y + static_cast<int>((scaled + pictureHeight - 1) / pictureHeight);
+  };
+  const int top = std::min(firstShowing(row * glyphHeight), visibleBottom_);
+  const int bottom = std::min(firstShowing((row + 1) * glyphHeight), visibleBottom_);
+  paintRows(target, picture, top, bottom);
+  return {top, bottom - top};
+}
+
+void SurfacePainter::paintRows(const PixelTarget& target, const Picture& picture, int top,
+                               int bottom) {
+  std::vector<std::uint32_t> converted(static_cast<std::size_t>(visibleWidth_));
+  int convertedRow = -1;
+  for (int y = top; y < bottom; ++y) {
+    const int source = std::min(sourceRowOf(rectangle_, y), pictureHeight - 1);
+    if (source != convertedRow) {
+      const std::uint8_t* rgba =
+          picture.rgba.data() + static_cast<std::size_t>(source) * pictureWidth * 4;
+      for (int x = 0; x < visibleWidth_; ++x) {
+        const std::uint8_t* pixel = rgba + sourceColumn_[static_cast<std::size_t>(x)] * 4;
+        converted[static_cast<std::size_t>(x)] = std::uint32_t{pixel[0]} << target.redShift |
+                                                 std::uint32_t{pixel[1]} << target.greenShift |
+                                                 std::uint32_t{pixel[2]} << target.blueShift;
+      }
+      convertedRow = source;
+    }
+    std::memcpy(rowOf(target, y) + rectangle_.x, converted.data(), converted.size() * 4);
+  }
+}
+
+}  // namespace zorabel

@@ -1,0 +1,384 @@
+#include "hosts/window/WindowHost.h"
+
+#include <SDL.h>
+#include <dlfcn.h>
+#include <time.h>
+
+#include <algorithm>
+#include <ctime>
+#include <vector>
+
+namespace zorabel {
+
+namespace {
+
+bool anyCellBlinksIn(const CellRow& row) {
+  return std::any_of(row.begin(), row.end(),
+                     [](const Cell& cell) { return cell.attribute >= 0x80; });
+}
+
+// A key that types with the user's layout reports its text at once; an input method may take
+// a moment longer. After this the key is taken to have typed nothing (a dead key).
+constexpr Instant textGrace = std::chrono::milliseconds(50);
+// Room left on the display for the window's frame and the desktop's panels.
+constexpr int decorationRoom = 64;
+
+void SDLCALL dropLogMessage(void*, int, SDL_LogPriority, const char*) {}
+
+}  // namespace
+
+// SDL's video functions, looked up by name when the window opens, so that a run in the
+// terminal never maps the library.
+struct WindowHost::Video {
+  decltype(&SDL_SetHint) setHint = nullptr;
+  decltype(&SDL_LogSetOutputFunction) logSetOutputFunction = nullptr;
+  decltype(&SDL_GetError) getError = nullptr;
+  decltype(&SDL_InitSubSystem) initSubSystem = nullptr;
+  decltype(&SDL_QuitSubSystem) quitSubSystem = nullptr;
+  decltype(&SDL_WasInit) wasInit = nullptr;
+  decltype(&SDL_Quit) quit = nullptr;
+  decltype(&SDL_GetDisplayUsableBounds) getDisplayUsableBounds = nullptr;
+  decltype(&SDL_CreateWindow) createWindow = nullptr;
+  decltype(&SDL_DestroyWindow) destroyWindow = nullptr;
+  decltype(&SDL_SetWindowMinimumSize) setWindowMinimumSize = nullptr;
+  decltype(&SDL_GetWindowFlags) getWindowFlags = nullptr;
+  decltype(&SDL_SetWindowFullscreen) setWindowFullscreen = nullptr;
+  decltype(&SDL_GetWindowSurface) getWindowSurface = nullptr;
+  decltype(&SDL_UpdateWindowSurface) updateWindowSurface = nullptr;
+  decltype(&SDL_UpdateWindowSurfaceRects) updateWindowSurfaceRects = nullptr;
+  decltype(&SDL_PollEvent) pollEvent = nullptr;
+  decltype(&SDL_WaitEventTimeout) waitEventTimeout = nullptr;
+  decltype(&SDL_PushEvent) pushEvent = nullptr;
+  decltype(&SDL_GetModState) getModState = nullptr;
+  decltype(&SDL_StartTextInput) startTextInput = nullptr;
+
+  void* library = nullptr;
+  SDL_Window* window = nullptr;
+  bool started = false;
+
+  bool load(const std::string& name);
+  std::optional<std::string> openWindow(Scaling scaling);
+  std::string error() const { return getError ? getError() : "SDL is not there"; }
+  void close();
+};
+
+bool WindowHost::Video::load(const std::string& name) {
+  library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr)
+    return false;
+  bool found = true;
+  const auto bind = [this, &found](const char* symbol, auto& function) {
+    function =
+        reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, symbol));
+    found = found && function != nullptr;
+  };
+  bind("SDL_SetHint", setHint);
+  bind("SDL_LogSetOutputFunction", logSetOutputFunction);
+  bind("SDL_GetError", getError);
+  bind("SDL_InitSubSystem", initSubSystem);
+  bind("SDL_QuitSubSystem", quitSubSystem);
+  bind("SDL_WasInit", wasInit);
+  bind("SDL_Quit", quit);
+  bind("SDL_GetDisplayUsableBounds", getDisplayUsableBounds);
+  bind("SDL_CreateWindow", createWindow);
+  bind("SDL_DestroyWindow", destroyWindow);
+  bind("SDL_SetWindowMinimumSize", setWindowMinimumSize);
+  bind("SDL_GetWindowFlags", getWindowFlags);
+  bind("SDL_SetWindowFullscreen", setWindowFullscreen);
+  bind("SDL_GetWindowSurface", getWindowSurface);
+  bind("SDL_UpdateWindowSurface", updateWindowSurface);
+  bind("SDL_UpdateWindowSurfaceRects", updateWindowSurfaceRects);
+  bind("SDL_PollEvent", pollEvent);
+  bind("SDL_WaitEventTimeout", waitEventTimeout);
+  bind("SDL_PushEvent", pushEvent);
+  bind("SDL_GetModState", getModState);
+  bind("SDL_StartTextInput", startTextInput);
+  if (!found) {
+    dlclose(std::exchange(library, nullptr));
+    getError = nullptr;
+  }
+  return found;
+}
+
+std::optional<std::string> WindowHost::Video::openWindow(Scaling scaling) {
+  logSetOutputFunction(dropLogMessage, nullptr);
+  setHint(SDL_HINT_APP_NAME, "ZORABEL");
+  // SDL's own handlers would leave a waiting program asleep; the host watches the signals.
+  setHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Keep the desktop's compositor: the window is a reader, not a game.
+  setHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // The host paints the window's own pixels, only the rows that changed; starting OpenGL for
+  // them would take a hundred milliseconds and as many megabytes.
+  setHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (initSubSystem(SDL_INIT_VIDEO) != 0)
+    return error();
+  started = true;
+  SDL_Rect usable{0, 0, pictureWidth, pictureHeight};
+  getDisplayUsableBounds(0, &usable);
+  const auto [width, height] = firstWindowSize(usable.w, usable.h, scaling);
+  window = createWindow("ZORABEL", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (window == nullptr)
+    return error();
+  setWindowMinimumSize(window, pictureWidth / 4, pictureHeight / 4);
+  startTextInput();
+  return std::nullopt;
+}
+
+void WindowHost::Video::close() {
+  if (window != nullptr)
+    destroyWindow(std::exchange(window, nullptr));
+  if (started) {
+    quitSubSystem(SDL_INIT_VIDEO);
+    if (wasInit(SDL_INIT_EVERYTHING) == 0)
+      quit();
+    started = false;
+  }
+}
+
+std::pair<int, int> firstWindowSize(int usableWidth, int usableHeight, Scaling scaling) {
+  const int shownHeight = scaling == Scaling::wholeMultiple ? pictureHeight : pictureWidth * 3 / 4;
+  const int room = std::max(usableHeight - decorationRoom, 0);
+  const int multiple = std::max(1, std::min(usableWidth / pictureWidth, room / shownHeight));
+  return {pictureWidth * multiple, shownHeight * multiple};
+}
+
+WindowHost::WindowHost(Scaling scaling, std::string library)
+    : scaling_(scaling), video_(std::make_unique<Video>()) {
+  video_->load(library);
+}
+
+WindowHost::~WindowHost() {
+  sound_.reset();
+  quitOnSignal_.reset();
+  video_->close();
+  if (video_->library != nullptr)
+    dlclose(video_->library);
+}
+
+std::optional<std::string> WindowHost::open() {
+  if (video_->library == nullptr)
+    return "cannot load " + std::string(windowSdlLibrary);
+  quitOnSignal_ = std::make_unique<QuitOnSignal>([this] {
+    quitAsked_ = true;
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    video_->pushEvent(&quit);  // wakes the wait
+  });
+  if (auto failure = video_->openWindow(scaling_)) {
+    video_->close();
+    return failure;
+  }
+  const SDL_Keymod locks = video_->getModState();
+  std::uint8_t flags = 0;
+  if (locks & KMOD_NUM)
+    flags |= keyboardFlag::numLock;
+  if (locks & KMOD_CAPS)
+    flags |= keyboardFlag::capsLock;
+  if (locks & KMOD_SCROLL)
+    flags |= keyboardFlag::scrollLock;
+  keyboard_.setFlags(flags);
+  handleEvents();
+  return std::nullopt;
+}
+
+BlinkPhase WindowHost::phaseAt(Instant at) const {
+  return blinkPhaseAt(std::chrono::duration_cast<std::chrono::microseconds>(at));
+}
+
+Instant WindowHost::nextBlinkChange(Instant at) const {
+  const auto since = std::chrono::duration_cast<std::chrono::microseconds>(at);
+  return since + untilBlinkChange(since);
+}
+
+void WindowHost::present(const Frame& frame) {
+  frame_ = frame;
+  blinking_ = anyCellBlinks(frame.cells);
+  const BlinkPhase phase = blinking_ ? phaseAt(now()) : BlinkPhase::shown;
+  if (shownAny_ && !repaintAll_ && frame.cells == shownCells_ && phase == shownPhase_)
+    return;  // nothing changed: nothing is drawn
+  showCells(phase);
+}
+
+// Paints the rows that changed (all of them after a resize) and hands just those to the
+// display.
+void WindowHost::showCells(BlinkPhase phase) {
+  if (video_->window == nullptr)
+    return;
+  SDL_Surface* surface = video_->getWindowSurface(video_->window);
+  if (surface == nullptr || surface->format->BytesPerPixel != 4)
+    return;
+  renderCells(frame_.cells, phase, picture_);
+  const PixelTarget target{static_cast<std::uint8_t*>(surface->pixels),
+                           surface->w,
+                           surface->h,
+                           surface->pitch,
+                           surface->format->Rshift,
+                           surface->format->Gshift,
+                           surface->format->Bshift};
+  std::vector<SDL_Rect> changed;
+  const auto add = [&changed, &target](PaintedBand band) {
+    if (band.height > 0)
+      changed.push_back({0, band.top, target.width, band.height});
+  };
+  if (!shownAny_ || repaintAll_) {
+    painter_.place(target, pictureRectangle(target.width, target.height, scaling_));
+    add(painter_.paintAll(target, picture_));
+  } else {
+    for (int row = 0; row < screenRows; ++row) {
+      const bool blinkChanged =
+          phase != shownPhase_ && anyCellBlinksIn(frame_.cells[static_cast<std::size_t>(row)]);
+      if (blinkChanged || frame_.cells[static_cast<std::size_t>(row)] !=
+                              shownCells_[static_cast<std::size_t>(row)]) {
+        add(painter_.paintTextRow(target, picture_, row));
+      }
+    }
+  }
+  if (!changed.empty()) {
+    video_->updateWindowSurfaceRects(video_->window, changed.data(),
+                                     static_cast<int>(changed.size()));
+  }
+  shownCells_ = frame_.cells;
+  shownPhase_ = phase;
+  shownAny_ = true;
+  repaintAll_ = false;
+  lastPresented_ = std::chrono::steady_clock::now();
+}
+
+void WindowHost::toggleFullScreen() {
+  const bool full = (video_->getWindowFlags(video_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  video_->setWindowFullscreen(video_->window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+std::optional<KeyPress> WindowHost::nextKeyPress(std::optional<Instant> deadline, WaitReason) {
+  for (;;) {
+    handleEvents();
+    if (auto press = keyboard_.takePress())
+      return press;
+    if (quitAsked_)
+      throw HostStop{HostStop::Reason::terminated};
+    const Instant at = now();
+    if (keyboard_.waiting() && at >= textDeadline_) {
+      keyboard_.giveUpWaiting();
+      continue;
+    }
+    if (blinking_ && phaseAt(at) != shownPhase_) {
+      showCells(phaseAt(at));
+      continue;
+    }
+    if (deadline && at >= *deadline)
+      return std::nullopt;
+    std::optional<Instant> until = deadline;
+    const auto earlier = [&until](Instant other) {
+      until = std::min(until.value_or(Instant::max()), other);
+    };
+    if (keyboard_.waiting())
+      earlier(textDeadline_);
+    if (blinking_)
+      earlier(nextBlinkChange(at));
+    waitForEvent(at, until);
+  }
+}
+
+// Sleeps in SDL until an event comes or `until` (none: for ever); handles the event.
+void WindowHost::waitForEvent(Instant at, std::optional<Instant> until) {
+  if (video_->window == nullptr) {
+    if (!until)
+      throw HostStop{HostStop::Reason::terminated};  // no window, no key will ever come
+    return;
+  }
+  int timeout = -1;
+  if (until) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - at).count();
+    timeout = static_cast<int>(std::clamp<std::int64_t>(left, 0, 24 * 3600 * 1000));
+  }
+  SDL_Event event;
+  if (video_->waitEventTimeout(&event, timeout) == 1)
+    handle(event);
+}
+
+void WindowHost::handleEvents() {
+  if (video_->window == nullptr)
+    return;
+  SDL_Event event;
+  while (video_->pollEvent(&event) == 1)
+    handle(event);
+}
+
+void WindowHost::handle(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      quitAsked_ = true;
+      break;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        repaintAll_ = true;
+        if (shownAny_)
+          showCells(shownPhase_);
+      } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED && shownAny_) {
+        video_->updateWindowSurface(video_->window);
+      }
+      break;
+    case SDL_KEYDOWN: {
+      const SDL_Keysym& key = event.key.keysym;
+      // Alt+Enter is the window's: the PC discards its code, so the program never reads it.
+      if (key.scancode == SDL_SCANCODE_RETURN && (key.mod & KMOD_ALT) != 0 &&
+          (key.mod & KMOD_CTRL) == 0) {
+        if (event.key.repeat == 0)
+          toggleFullScreen();
+        break;
+      }
+      keyboard_.keyDown({key.scancode, key.mod, key.sym});
+      if (keyboard_.waiting())
+        textDeadline_ = now() + textGrace;
+      break;
+    }
+    case SDL_KEYUP:
+      keyboard_.keyUp(event.key.keysym.mod);
+      break;
+    case SDL_TEXTINPUT:
+      keyboard_.text(event.text.text);
+      break;
+    default:
+      break;
+  }
+}
+
+Instant WindowHost::now() {
+  return std::chrono::duration_cast<Instant>(std::chrono::steady_clock::now() - started_);
+}
+
+TimeOfDay WindowHost::timeOfDay() {
+  timespec wall{};
+  clock_gettime(CLOCK_REALTIME, &wall);
+  std::tm local{};
+  localtime_r(&wall.tv_sec, &local);
+  return {local.tm_hour, local.tm_min, std::min(local.tm_sec, 59),
+          static_cast<int>(wall.tv_nsec / 10'000'000)};
+}
+
+void WindowHost::startTone(const ToneRequest& tone) {
+  if (sound_)
+    sound_->play(tone);
+}
+
+void WindowHost::silence() {
+  if (sound_)
+    sound_->silence();
+}
+
+std::uint8_t WindowHost::readKeyboardFlags() {
+  return keyboard_.flags();
+}
+
+void WindowHost::writeKeyboardFlags(std::uint8_t flags) {
+  keyboard_.setFlags(flags);
+}
+
+// The window closes with the program: its last screen was on view for as long as the
+// program showed it (the notice's count, the error trap's pause).
+void WindowHost::finish(const Frame& frame) {
+  present(frame);
+}
+
+}  // namespace zorabel

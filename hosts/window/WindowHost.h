@@ -1,0 +1,86 @@
+// WindowHost: the program in a window of its own: the renderer's picture and SDL's key events.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "console/Host.h"
+#include "hosts/render/Renderer.h"
+#include "hosts/render/Scaling.h"
+#include "hosts/sound/SoundOutput.h"
+#include "hosts/window/QuitOnSignal.h"
+#include "hosts/window/SurfacePainter.h"
+#include "hosts/window/WindowKeyboard.h"
+
+union SDL_Event;
+
+namespace zorabel {
+
+// The window's first size: the largest whole multiple of the picture the display has room for.
+std::pair<int, int> firstWindowSize(int usableWidth, int usableHeight, Scaling scaling);
+
+inline constexpr const char* windowSdlLibrary = "libSDL2-2.0.so.0";
+
+class WindowHost final : public Host {
+ public:
+  explicit WindowHost(Scaling scaling, std::string library = windowSdlLibrary);
+  ~WindowHost() override;
+  WindowHost(const WindowHost&) = delete;
+  WindowHost& operator=(const WindowHost&) = delete;
+
+  // Loads SDL, opens the video and the window; the reason when it cannot.
+  std::optional<std::string> open();
+  void useSound(std::unique_ptr<SoundOutput> sound) { sound_ = std::move(sound); }
+
+  void present(const Frame& frame) override;
+  std::optional<KeyPress> nextKeyPress(std::optional<Instant> deadline, WaitReason why) override;
+  Instant now() override;
+  TimeOfDay timeOfDay() override;
+  void startTone(const ToneRequest& tone) override;
+  void silence() override;
+  std::uint8_t readKeyboardFlags() override;
+  void writeKeyboardFlags(std::uint8_t flags) override;
+  void finish(const Frame& frame) override;
+
+  // When the latest picture reached the screen; for measuring.
+  std::chrono::steady_clock::time_point lastPresented() const { return lastPresented_; }
+
+  struct Video;
+
+ private:
+  void handleEvents();
+  void handle(const SDL_Event& event);
+  void waitForEvent(Instant at, std::optional<Instant> until);
+  BlinkPhase phaseAt(Instant at) const;
+  Instant nextBlinkChange(Instant at) const;
+  void showCells(BlinkPhase phase);
+  void toggleFullScreen();
+
+  Scaling scaling_;
+  std::unique_ptr<Video> video_;
+  std::unique_ptr<SoundOutput> sound_;
+  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point lastPresented_{};
+
+  // SIGTERM and the like end the program as closing the window does.
+  std::atomic<bool> quitAsked_{false};
+  std::unique_ptr<QuitOnSignal> quitOnSignal_;
+  WindowKeyboard keyboard_{0};
+  Instant textDeadline_{};
+
+  Frame frame_{};
+  bool shownAny_ = false;
+  bool repaintAll_ = true;
+  CellGrid shownCells_{};
+  BlinkPhase shownPhase_ = BlinkPhase::shown;
+  bool blinking_ = false;
+  Picture picture_;
+  SurfacePainter painter_;
+};
+
+}  // namespace zorabel

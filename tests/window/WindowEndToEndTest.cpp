@@ -1,0 +1,307 @@
+// The real zorabel in a window on an X server of its own (Xvfb), keys from xdotool, the
+// window's pixels from xwd, compared with the renderer's pixels for the same screens.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hosts/render/Renderer.h"
+#include "tests/support/BrowserRun.h"
+#include "tests/window/XConnection.h"
+#include "tests/window/Xvfb.h"
+
+namespace zorabel {
+namespace {
+
+using testing::capture;
+using testing::onPath;
+using testing::spawn;
+using testing::Xvfb;
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+std::string buildDir() {
+  const char* dir = std::getenv("ZORABEL_BUILD_DIR");
+  return dir ? dir : ZORABEL_BUILD_DIR_DEFAULT;
+}
+fs::path programPath() {
+  return fs::path(buildDir()) / "app" / "zorabel";
+}
+fs::path sampleBook() {
+  return fs::path(buildDir()) / "sample" / "tomarind.rnd";
+}
+
+// An XWD dump of a 24- or 32-bit window as RGB.
+struct Screenshot {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgb;
+};
+
+std::uint32_t bigEndian(const std::string& bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i)
+    value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+int shiftOf(std::uint32_t mask) {
+  int shift = 0;
+  while (mask != 0 && (mask & 1) == 0) {
+    mask >>= 1;
+    ++shift;
+  }
+  return shift;
+}
+
+std::optional<Screenshot> parseXwd(const std::string& bytes) {
+  if (bytes.size() < 100)
+    return std::nullopt;
+  const auto field = [&bytes](int index) {
+    return bigEndian(bytes, static_cast<std::size_t>(index) * 4);
+  };
+  const std::uint32_t headerSize = field(0);
+  const std::uint32_t byteOrder = field(7);
+  const std::uint32_t bitsPerPixel = field(11);
+  const std::uint32_t bytesPerLine = field(12);
+  const std::uint32_t masks[3] = {field(14), field(15), field(16)};
+  const std::uint32_t colours = field(19);
+  Screenshot shot;
+  shot.width = static_cast<int>(field(4));
+  shot.height = static_cast<int>(field(5));
+  const std::size_t data = headerSize + colours * 12;
+  if (bitsPerPixel != 32 || bytes.size() < data + bytesPerLine * shot.height)
+    return std::nullopt;
+  shot.rgb.resize(static_cast<std::size_t>(shot.width * shot.height * 3));
+  for (int y = 0; y < shot.height; ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      const std::size_t at = data + y * bytesPerLine + x * 4;
+      std::uint32_t pixel = 0;
+      for (std::size_t i = 0; i < 4; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[at + (byteOrder == 0 ? 3 - i : i)]);
+        pixel = pixel << 8 | byte;
+      }
+      for (int c = 0; c < 3; ++c) {
+        shot.rgb[static_cast<std::size_t>((y * shot.width + x) * 3 + c)] =
+            static_cast<std::uint8_t>((pixel & masks[c]) >> shiftOf(masks[c]));
+      }
+    }
+  }
+  return shot;
+}
+
+// How many window pixels differ from what the renderer draws for `frame`, shown `multiple`
+// times its size in the middle of the window with a black border (all of them when the
+// window has another size).
+int differingPixels(const Screenshot& shot, const Frame& frame, int windowWidth, int windowHeight,
+                    int multiple) {
+  if (shot.width != windowWidth || shot.height != windowHeight)
+    return windowWidth * windowHeight;
+  Picture picture;
+  renderCells(frame.cells, BlinkPhase::shown, picture);
+  const int left = (windowWidth - pictureWidth * multiple) / 2;
+  const int top = (windowHeight - pictureHeight * multiple) / 2;
+  int differing = 0;
+  for (int y = 0; y < windowHeight; ++y) {
+    for (int x = 0; x < windowWidth; ++x) {
+      const int px = (x - left) / multiple;
+      const int py = (y - top) / multiple;
+      const bool inside = x >= left && y >= top && px < pictureWidth && py < pictureHeight;
+      const std::uint8_t* shown = &shot.rgb[static_cast<std::size_t>((y * windowWidth + x) * 3)];
+      for (int c = 0; c < 3; ++c) {
+        const std::uint8_t wanted =
+            inside ? picture.rgba[static_cast<std::size_t>((py * pictureWidth + px) * 4 + c)] : 0;
+        if (shown[c] != wanted) {
+          ++differing;
+          break;
+        }
+      }
+    }
+  }
+  return differing;
+}
+
+class ZorabelInWindow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { server_ = new Xvfb; }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+
+  void SetUp() override {
+    if (!fs::exists(programPath()) || !fs::exists(sampleBook()))
+      GTEST_SKIP() << "needs " << programPath() << " and " << sampleBook();
+    if (!onPath("xdotool") || !onPath("xwd"))
+      GTEST_SKIP() << "needs xdotool and xwd (Debian xdotool, x11-apps)";
+    if (server_->display().empty())
+      GTEST_SKIP() << "no X server: Xvfb (Debian xvfb) did not start";
+    x_ = std::make_unique<testing::XConnection>(server_->display());
+    if (!x_->connected())
+      GTEST_SKIP() << "cannot connect to Xvfb on " << server_->display();
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  std::vector<std::string> environment() const {
+    // No sound device, whatever this machine has.
+    return {"DISPLAY=" + server_->display(), "SDL_AUDIODRIVER=zorabel-no-such-driver"};
+  }
+
+  void withBook() { fs::copy_file(sampleBook(), directory_.path() / "tomarind.rnd"); }
+
+  // Starts zorabel --window and waits for its window.
+  void start() {
+    pid_ = spawn({programPath().string(), "--window"}, environment(), directory_.path());
+    const auto end = Clock::now() + 5s;
+    while (Clock::now() < end && window_.empty()) {
+      const std::string found =
+          capture({"xdotool", "search", "--name", "^ZORABEL$"}, environment());
+      window_ = found.substr(0, found.find('\n'));
+      if (window_.empty())
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_FALSE(window_.empty()) << "no window titled ZORABEL appeared";
+  }
+
+  std::optional<Screenshot> screenshot() {
+    return parseXwd(capture({"xwd", "-silent", "-id", window_}, environment()));
+  }
+
+  // Waits until the window shows `frame` exactly; the pixels that differ at the end.
+  int awaitPicture(const Frame& frame, int windowWidth = pictureWidth,
+                   int windowHeight = pictureHeight, int multiple = 1) {
+    int differing = windowWidth * windowHeight;
+    const auto end = Clock::now() + 3s;
+    while (Clock::now() < end) {
+      if (const auto shot = screenshot())
+        differing = differingPixels(*shot, frame, windowWidth, windowHeight, multiple);
+      if (differing == 0)
+        break;
+      std::this_thread::sleep_for(30ms);
+    }
+    return differing;
+  }
+
+  void key(const std::string& name) { capture({"xdotool", "key", name}, environment()); }
+
+  // The exit status once the program has ended, waiting at most `limit`.
+  std::optional<int> exitStatusWithin(std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    return std::nullopt;
+  }
+
+  static Xvfb* server_;
+  testing::TempDirectory directory_;
+  std::unique_ptr<testing::XConnection> x_;
+  pid_t pid_ = -1;
+  std::string window_;
+};
+
+Xvfb* ZorabelInWindow::server_ = nullptr;
+
+TEST_F(ZorabelInWindow, ShowsTheStartUpScreenAndAPageExactlyAndClosingEndsIt) {
+  withBook();
+  testing::TempDirectory scripted;
+  fs::copy_file(sampleBook(), scripted.path() / "tomarind.rnd");
+  const auto screens = runBrowserScript(scripted.path(), {"down", "enter"}).keyScreens();
+  ASSERT_EQ(screens.size(), 3u);
+
+  start();
+  ASSERT_FALSE(window_.empty());
+  EXPECT_EQ(awaitPicture(screens[0]), 0) << "the start-up screen";
+  key("Down");
+  key("Return");
+  EXPECT_EQ(awaitPicture(screens[2]), 0) << "the first page of the section";
+
+  x_->askToClose(std::stoul(window_));
+  EXPECT_EQ(exitStatusWithin(2000ms), 0) << "closing the window ends the program";
+}
+
+TEST_F(ZorabelInWindow, ResizedItShowsWholeMultiplesLetterboxedInBlack) {
+  withBook();
+  testing::TempDirectory scripted;
+  fs::copy_file(sampleBook(), scripted.path() / "tomarind.rnd");
+  const auto screens = runBrowserScript(scripted.path(), {}).keyScreens();
+  ASSERT_FALSE(screens.empty());
+
+  start();
+  ASSERT_FALSE(window_.empty());
+  ASSERT_EQ(awaitPicture(screens[0]), 0);
+  // Room for it on the server's screen of 1500x860, which opens it at its own size.
+  capture({"xdotool", "windowmove", window_, "0", "0"}, environment());
+  capture({"xdotool", "windowsize", window_, "1460", "830"}, environment());
+  EXPECT_EQ(awaitPicture(screens[0], 1460, 830, 2), 0) << "twice the size, a black border";
+}
+
+TEST_F(ZorabelInWindow, SigtermEndsTheWaitingProgramAtOnceWithStatusZero) {
+  withBook();
+  start();
+  ASSERT_FALSE(window_.empty());
+  std::this_thread::sleep_for(200ms);  // well into its wait for a key
+  kill(pid_, SIGTERM);
+  EXPECT_EQ(exitStatusWithin(2000ms), 0);
+}
+
+TEST_F(ZorabelInWindow, ShiftAloneEndsTheErrorTrapsPause) {
+  fs::create_directory(directory_.path() / "tomarind.rnd");  // cannot be opened as a file
+  testing::TempDirectory scripted;
+  fs::create_directory(scripted.path() / "tomarind.rnd");
+  const auto run = runBrowserScript(scripted.path(), {});
+  const Frame errorScreen = run.last().frame;
+
+  start();
+  ASSERT_FALSE(window_.empty());
+  ASSERT_EQ(awaitPicture(errorScreen), 0) << "the error message";
+  const auto pressed = Clock::now();
+  key("Shift_L");
+  EXPECT_EQ(exitStatusWithin(3000ms), 0);
+  EXPECT_LT(Clock::now() - pressed, 2s) << "the pause lasts 4 s when no key ends it";
+}
+
+TEST_F(ZorabelInWindow, WithNumLockSwitchedOffByStartUpKeypadEightMovesTheMenuUp) {
+  withBook();
+  testing::TempDirectory scripted;
+  fs::copy_file(sampleBook(), scripted.path() / "tomarind.rnd");
+  const auto screens = runBrowserScript(scripted.path(), {"down", "down", "up"}).keyScreens();
+  ASSERT_EQ(screens.size(), 4u);
+
+  x_->setNumLock(true);  // the display's keypad types digits; the program's flags decide
+  start();
+  ASSERT_FALSE(window_.empty());
+  ASSERT_EQ(awaitPicture(screens[0]), 0);
+  key("Down");
+  key("Down");
+  ASSERT_EQ(awaitPicture(screens[2]), 0);
+  key(std::to_string(x_->keypadEightKeycode()));
+  EXPECT_EQ(awaitPicture(screens[3]), 0) << "keypad 8 is Up: the highlight moves up a row";
+  x_->setNumLock(false);
+}
+
+}  // namespace
+}  // namespace zorabel
