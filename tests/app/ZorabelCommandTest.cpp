@@ -63,7 +63,6 @@ TEST(ZorabelCommand, HelpVersionAndUsageErrors) {
        "zorabel: one directory at most, not also 'books'\n" + std::string(usageLine)},
       {"--terminal --window", 2, "",
        "zorabel: --terminal and --window exclude each other\n" + std::string(usageLine)},
-      {"--window", 2, "", "zorabel: this build has no window\n"},
       {"no-such-directory", 2, "",
        "zorabel: cannot enter the directory 'no-such-directory': No such file or directory\n"},
       {"plain-file", 2, "", "zorabel: cannot enter the directory 'plain-file': Not a directory\n"},
@@ -80,6 +79,22 @@ TEST(ZorabelCommand, HelpVersionAndUsageErrors) {
     EXPECT_EQ(outcome.err, c.err) << c.arguments;
   }
   EXPECT_FALSE(fs::exists(dir.path() / "books" / "tomarind.rnd")) << "nothing ran";
+}
+
+// --window where there is no display to open it on: the reason, as with no terminal.
+TEST(ZorabelCommand, WindowWithoutADisplaySaysWhy) {
+  TempDirectory dir;
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  const Outcome outcome = runZorabel(dir, "--window");
+#ifdef ZORABEL_HAVE_WINDOW
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err.rfind("zorabel: cannot open a window: ", 0), 0u) << outcome.err;
+#else
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.err, "zorabel: this build has no window\n");
+#endif
+  EXPECT_FALSE(fs::exists(dir.path() / "tomarind.rnd")) << "nothing ran";
 }
 
 TEST(ZorabelCommand, HelpThatCannotBeWrittenFails) {
