@@ -4,10 +4,12 @@ SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
 RELEASE_BUILD ?= build-release
 CLANG_BUILD ?= build-clang
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8000
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all setup build run test test-sanitize fuzz bench check-builds clean
+.PHONY: all setup build run test test-sanitize fuzz bench check-builds clean web serve-web test-web
 
 all: build
 
@@ -48,5 +50,21 @@ check-builds: setup
 bench: build
 	scripts/run-bench $(BUILD)
 
+# The web page: a folder of static files, $(WEB_BUILD)/web. The native build rasterises the font.
+web: build
+	cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/emscripten.cmake \
+	  -DZORABEL_NATIVE_BUILD=$(abspath $(BUILD)) -DZORABEL_WERROR=ON
+	cmake --build $(WEB_BUILD) -j $(JOBS)
+	@echo "The page: $(WEB_BUILD)/web/index.html"
+
+serve-web: web
+	@echo "Serving the page on http://127.0.0.1:$(WEB_PORT)/"
+	python3 -m http.server --bind 127.0.0.1 --directory $(WEB_BUILD)/web $(WEB_PORT)
+
+# The page in headless Chromium, against the native replay.
+test-web: web
+	cd tests/web && npm ci --no-audit --no-fund
+	cd $(BUILD) && ctest --output-on-failure -R '^web_'
+
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(RELEASE_BUILD) $(CLANG_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(RELEASE_BUILD) $(CLANG_BUILD) $(WEB_BUILD)
