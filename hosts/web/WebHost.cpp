@@ -58,6 +58,7 @@ Instant fromMilliseconds(double ms) {
 }
 
 constexpr std::int64_t hundredthsPerDay = 8'640'000;
+constexpr Instant queueLateness = std::chrono::milliseconds(20);
 
 TimeOfDay timeOfDayFrom(std::int64_t hundredths) {
   hundredths %= hundredthsPerDay;
@@ -141,7 +142,11 @@ std::optional<Instant> WebHost::nextWake(std::optional<Instant> deadline) const 
 }
 
 std::optional<KeyPress> WebHost::nextKeyPress(std::optional<Instant> deadline, WaitReason why) {
-  recordStartedTones();
+  // A look at the keys typed so far lets no time pass, as in the replay: a queued tone is
+  // written at the first wait that lets time pass.
+  const bool onlyLooks = deadline && *deadline <= now();
+  if (why == WaitReason::busy && !onlyLooks)
+    recordStartedTones();
   if (why == WaitReason::keyPress)
     recordScreen(R"("event":"screen","at":"key")");
   if (why == WaitReason::pause)
@@ -165,8 +170,16 @@ std::optional<KeyPress> WebHost::nextKeyPress(std::optional<Instant> deadline, W
 }
 
 void WebHost::startTone(const ToneRequest& tone) {
-  if (options_.recording == EventRecording::on)
+  // As the replay writes them: a tone that sounds at once at the call, one queued behind
+  // another when it starts (after the screen of a wait that begins meanwhile). The wait for
+  // the tone before may wake a little late, which starts the tone a little late.
+  const bool queued = queueEnd_ && tone.start <= *queueEnd_ + queueLateness;
+  queueEnd_ = tone.start + fineStepsDuration(tone.fineSteps);
+  if (options_.recording == EventRecording::on) {
     unheardTones_.push_back(tone);
+    if (!queued)
+      recordStartedTones();
+  }
   const int rate = audioSampleRate();
   if (rate == 0)
     return;  // no sound before the first key press: the page may not sound until then
@@ -175,12 +188,9 @@ void WebHost::startTone(const ToneRequest& tone) {
     tones_.emplace(rate);
   const SamplePosition first = tones_->position();
   tones_->play(tone, first);
-  std::vector<std::int16_t> samples;
-  std::int16_t block[512];
-  while (tones_->busy()) {
-    tones_->render(block);
-    samples.insert(samples.end(), std::begin(block), std::end(block));
-  }
+  // Rendered to the tone's last sample, so that the next tone of the run follows on.
+  std::vector<std::int16_t> samples(static_cast<std::size_t>(tones_->samplesFor(tone.fineSteps)));
+  tones_->render(samples);
   const double delay = std::max(0.0, std::chrono::duration<double>(tone.start - now()).count());
   playSamples(samples.data(), static_cast<int>(samples.size()), static_cast<double>(first),
               newRun ? 1 : 0, delay);
@@ -188,6 +198,7 @@ void WebHost::startTone(const ToneRequest& tone) {
 
 void WebHost::silence() {
   tones_.reset();
+  queueEnd_.reset();
   silenceAudio();
 }
 

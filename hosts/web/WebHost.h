@@ -69,6 +69,7 @@ class WebHost : public Host {
   Picture picture_;
   Instant started_{};
   std::optional<ToneGenerator> tones_;
+  std::optional<Instant> queueEnd_;       // where the last tone handed over ends
   std::deque<ToneRequest> unheardTones_;  // handed over, not started yet (recorded then)
   bool restartRequested_ = false;
   bool ended_ = false;

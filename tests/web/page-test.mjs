@@ -26,8 +26,12 @@ function nativeEvents(bookDir, names) {
   return out.trim().split("\n").map((line) => JSON.parse(line)).filter((e) => e.event !== "stopped");
 }
 
-function withoutTime(event) {
+// Times are the page's real ones. The replay's keys are pressed and let go at once, so it has
+// no held keys; the page sees Shift held at the wait its press ended, which the status byte
+// shows (bits 0 to 3). The locks (bits 4 to 7) must agree.
+function comparable(event) {
   const { time, ...rest } = event;
+  if ("flags" in rest) rest.flags &= 0xf0;
   return rest;
 }
 
@@ -48,7 +52,7 @@ async function waitForEvents(tab, count) {
 function compareEvents(web, native, what) {
   assert.equal(web.length, native.length, `${what}: as many events as the replay`);
   for (let i = 0; i < native.length; ++i) {
-    assert.deepEqual(withoutTime(web[i]), withoutTime(native[i]), `${what}: event ${i + 1}`);
+    assert.deepEqual(comparable(web[i]), comparable(native[i]), `${what}: event ${i + 1}`);
     assert.ok(web[i].time >= 43200 && web[i].time < 43260, `${what}: event ${i + 1} at ${web[i].time}`);
   }
 }
@@ -61,7 +65,9 @@ async function canvasMatchesRenderer(tab, screen) {
     for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode(...data.subarray(i, i + 0x8000));
     return btoa(text);
   }), "base64");
-  const expected = execFileSync(renderFrame, { input: [...screen.chars, ...screen.attrs].join("\n") + "\n" });
+  const expected = execFileSync(renderFrame, {
+    input: [...screen.chars, ...screen.attrs].join("\n") + "\n", maxBuffer: 4 << 20,
+  });
   assert.equal(pixels.length, expected.length);
   assert.ok(pixels.equals(expected), "the canvas shows the renderer's picture");
 }
@@ -106,8 +112,9 @@ async function main() {
     await waitForEvents(tab, native.length);
     await new Promise((resolve) => setTimeout(resolve, 300));
     const web = await recorded(tab);
+    if (process.env.ZORABEL_WEB_DEBUG) console.log(web.map((e) => `${e.event} ${e.at} ${e.time}`).join("\n"));
     compareEvents(web, native, "the sample book");
-    await canvasMatchesRenderer(tab, web.at(-1));
+    await canvasMatchesRenderer(tab, web.filter((e) => e.event === "screen").at(-1));
 
     const lag = await tab.evaluate(() => {
       const keyTime = Module.zorabelKeyTimes[0];
@@ -115,8 +122,9 @@ async function main() {
     });
     console.log(`bench: key press to frame drawn ${lag.toFixed(2)} ms (Down in the menu)`);
     const tones = await tab.evaluate(() => Module.zorabelToneSamples);
-    assert.equal(tones.length, 1, "one tone sounded");
-    checkTone(tones[0], native.find((e) => e.event === "tone"));
+    const nativeTones = native.filter((e) => e.event === "tone");
+    assert.equal(tones.length, nativeTones.length, "every tone sounded");
+    tones.forEach((tone, i) => checkTone(tone, nativeTones[i]));
 
     // A book of the reader's own, through the file input: the program starts again on it.
     const own = Buffer.alloc(80 * 400, " ");
@@ -131,7 +139,7 @@ async function main() {
     await waitForEvents(tab, ownNative.length);
     const ownWeb = await recorded(tab);
     compareEvents(ownWeb, ownNative, "a book of one's own");
-    await canvasMatchesRenderer(tab, ownWeb.at(-1));
+    await canvasMatchesRenderer(tab, ownWeb.filter((e) => e.event === "screen").at(-1));
     if (process.env.ZORABEL_WEB_SCREENSHOT) await tab.screenshot({ path: process.env.ZORABEL_WEB_SCREENSHOT });
   } finally {
     await browser.close();
