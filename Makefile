@@ -6,10 +6,12 @@ RELEASE_BUILD ?= build-release
 CLANG_BUILD ?= build-clang
 WINDOWS_BUILD ?= build-windows
 WINDOWS_ZIP ?= $(WINDOWS_BUILD)/zorabel-windows-x86_64.zip
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8000
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all setup build run test test-sanitize fuzz bench bench-instructions check-builds release package check-package windows test-windows clean
+.PHONY: all setup build run test test-sanitize fuzz bench bench-instructions check-builds release package check-package windows test-windows web serve-web test-web clean
 
 all: build
 
@@ -87,5 +89,21 @@ bench: build
 bench-instructions: build
 	scripts/run-bench $(BUILD) --instructions
 
+# The web page: a folder of static files, $(WEB_BUILD)/web. The native build rasterises the font.
+web: build
+	cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/emscripten.cmake \
+	  -DZORABEL_NATIVE_BUILD=$(abspath $(BUILD)) -DZORABEL_WERROR=ON
+	cmake --build $(WEB_BUILD) -j $(JOBS)
+	@echo "The page: $(WEB_BUILD)/web/index.html"
+
+serve-web: web
+	@echo "Serving the page on http://127.0.0.1:$(WEB_PORT)/"
+	python3 -m http.server --bind 127.0.0.1 --directory $(WEB_BUILD)/web $(WEB_PORT)
+
+# The page in headless Chromium, against the native replay.
+test-web: web
+	cd tests/web && npm ci --no-audit --no-fund
+	cd $(BUILD) && ctest --output-on-failure -R '^web_'
+
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(RELEASE_BUILD) $(CLANG_BUILD) $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(RELEASE_BUILD) $(CLANG_BUILD) $(WINDOWS_BUILD) $(WEB_BUILD)

@@ -220,7 +220,8 @@ Descriptor openRegularFile(int directoryFd, const std::string& name, int handle)
   if (!S_ISREG(looked.st_mode))
     throw Failure(FailureCode::pathFileAccessError, kWhereOpen);
   int fd = openForReading(AT_FDCWD, "/proc/self/fd/" + std::to_string(handle));
-  if (fd < 0 && errno == ENOENT)
+  // Some systems' /proc refuses to reopen its links (the web page's does): by name, then.
+  if (fd < 0 && (errno == ENOENT || errno == EACCES))
     fd = openForReading(directoryFd, name);
   if (fd < 0)
     throw Failure(failureForOpenError(errno), kWhereOpen);

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdio>
 #include <map>
 #include <optional>
 
 #include "book/BookFile.h"
 #include "console/Cp437.h"
+#include "console/RealText.h"
 
 namespace zorabel {
 
@@ -631,12 +631,6 @@ BookCheck checkBook(std::string_view book, std::size_t placesKept) {
 
 namespace {
 
-std::string formatFloat(float value) {
-  char text[32];
-  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
-  return error == std::errc{} ? std::string(text, end) : std::string("?");
-}
-
 std::string placeText(const BytePlace& place) {
   std::string text = "  record " + std::to_string(place.record) + ", column " +
                      std::to_string(place.column) + ": byte " + std::to_string(place.byte);
@@ -720,7 +714,7 @@ std::vector<std::string> hiddenTextWarnings(const BookCheck& check) {
 
 std::string describeCheck(const BookCheck& check) {
   std::string text = "size: " + std::to_string(check.size) + " bytes\n";
-  text += "recordCount: " + formatFloat(check.recordCount) + "\n";
+  text += "recordCount: " + shortestText(check.recordCount) + "\n";
   text += recordsText(check);
   text += pageRecordsText(check);
   text += placesText("bytes that act on the screen", check.actingByteCount, check.actingBytes);

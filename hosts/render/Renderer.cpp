@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 
 #include "hosts/render/VgaFont.h"
@@ -18,7 +17,8 @@ constexpr Pixel opaque(std::uint32_t rgb) {
   const std::array<std::uint8_t, 4> bytes = {static_cast<std::uint8_t>(rgb >> 16),
                                              static_cast<std::uint8_t>(rgb >> 8),
                                              static_cast<std::uint8_t>(rgb), 0xFF};
-  return std::bit_cast<Pixel>(bytes);
+  // The compiler's own bit_cast: the web toolchain's library has no std::bit_cast.
+  return __builtin_bit_cast(Pixel, bytes);
 }
 
 // The sixteen text colours of the colour adapter; 6 is brown, not dark yellow.

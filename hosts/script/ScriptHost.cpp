@@ -2,13 +2,13 @@
 
 #include <array>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 
 #include "console/Clock.h"
 #include "console/Cp437.h"
 #include "console/PcTimer.h"
+#include "console/RealText.h"
 
 namespace zorabel {
 
@@ -18,18 +18,6 @@ constexpr std::int64_t hundredthsPerDay = 8'640'000;
 
 Instant secondsToInstant(double seconds) {
   return Instant{static_cast<std::int64_t>(std::llround(seconds * 1e9))};
-}
-
-std::string shortest(double value) {
-  std::array<char, 64> buffer{};
-  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  return std::string(buffer.data(), result.ptr);
-}
-
-std::string shortest(float value) {
-  std::array<char, 64> buffer{};
-  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  return std::string(buffer.data(), result.ptr);
 }
 
 void appendJsonString(std::string& out, std::string_view text) {
@@ -143,8 +131,8 @@ void ScriptHost::writeLine(std::initializer_list<std::string_view> pieces) {
 void ScriptHost::emitScreen(std::string_view head, ScriptEvent::Kind kind, const Frame& frame) {
   record({kind, secondsAt(now_), now_, frame, flags_, {}});
   if (options_.writeJson) {
-    writeLine(
-        {"{", head, ",\"time\":", shortest(secondsAt(now_)), ",", frameJson(frame, flags_), "}"});
+    writeLine({"{", head, ",\"time\":", shortestText(secondsAt(now_)), ",",
+               frameJson(frame, flags_), "}"});
   }
 }
 
@@ -152,9 +140,9 @@ void ScriptHost::emitTone(const ToneRequest& tone) {
   const double seconds =
       static_cast<double>(tone.fineSteps) * periodsPerFineStep / static_cast<double>(timerHz);
   if (options_.writeJson) {
-    writeLine({"{\"event\":\"tone\",\"time\":", shortest(secondsAt(tone.start)),
-               ",\"hz\":", std::to_string(tone.hz), ",\"ticks\":", shortest(tone.ticks),
-               ",\"seconds\":", shortest(seconds), "}"});
+    writeLine({"{\"event\":\"tone\",\"time\":", shortestText(secondsAt(tone.start)),
+               ",\"hz\":", std::to_string(tone.hz), ",\"ticks\":", shortestText(tone.ticks),
+               ",\"seconds\":", shortestText(seconds), "}"});
   }
 }
 

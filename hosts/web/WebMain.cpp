@@ -1,0 +1,99 @@
+// The reader as a web page: the sample book in the page's memory, the program on the web host,
+// and a new start whenever the user asks for one.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "browser/Browser.h"
+#include "browser/ContentsTable.h"
+#include "data/Contents.h"
+#include "hosts/web/WebHost.h"
+#include "tools/SampleBook.h"
+
+namespace {
+
+constexpr const char* bookDirectory = "/book";
+
+// clang-format off
+EM_JS(int, pageRecordsEvents, (), { return Module.zorabelPage.test ? 1 : 0; });
+EM_JS(int, pageKeyboardFlags, (), { return Module.zorabelPage.flags; });
+// The start time as hundredths of a second since midnight, or -1 for the page's clock.
+EM_JS(int, pageStartTime, (), { return Module.zorabelPage.time; });
+EM_JS(void, pageReady, (void* host), { Module.zorabelReady(host); });
+// clang-format on
+
+zorabel::WebOptions pageOptions() {
+  zorabel::WebOptions options;
+  options.recording =
+      pageRecordsEvents() ? zorabel::EventRecording::on : zorabel::EventRecording::off;
+  options.flags = static_cast<std::uint8_t>(pageKeyboardFlags());
+  if (const int start = pageStartTime(); start >= 0) {
+    options.startTime =
+        zorabel::TimeOfDay{start / 360'000, start / 6000 % 60, start / 100 % 60, start % 100};
+  }
+  return options;
+}
+
+// The sample book, made in memory from the built-in contents as the build makes it on disk.
+void writeSampleBook() {
+  const zorabel::ContentsTable table = zorabel::parseContentsItems(zorabel::builtInContentsItems());
+  std::vector<zorabel::SampleSection> sections;
+  for (int number = 1; number <= zorabel::contentsEntries; ++number)
+    sections.push_back({table.entry(number).title, table.entry(number).startLine});
+  const std::string records = zorabel::sampleBookRecords(sections);
+  const std::string path = std::string(bookDirectory) + "/tomarind.rnd";
+  if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(records.data(), 1, records.size(), file);
+    std::fclose(file);
+  }
+}
+
+zorabel::WebKeyDown keyDownOf(const EmscriptenKeyboardEvent& event) {
+  return {event.code,          event.key,
+          event.shiftKey != 0, event.ctrlKey != 0,
+          event.altKey != 0,   EM_ASM_INT({ return Module.zorabelAltGraph ? 1 : 0; }) != 0};
+}
+
+EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* event, void* host) {
+  static_cast<zorabel::WebHost*>(host)->keyDown(keyDownOf(*event));
+  return EM_TRUE;  // the browser's own shortcuts do not take the program's keys
+}
+
+EM_BOOL onKeyUp(int, const EmscriptenKeyboardEvent* event, void* host) {
+  static_cast<zorabel::WebHost*>(host)->keyUp(event->code);
+  return EM_TRUE;
+}
+
+EM_BOOL onBlur(int, const EmscriptenFocusEvent*, void* host) {
+  static_cast<zorabel::WebHost*>(host)->focusLost();
+  return EM_FALSE;
+}
+
+void listen(zorabel::WebHost& host) {
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &host, EM_TRUE, onKeyDown);
+  emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &host, EM_TRUE, onKeyUp);
+  emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &host, EM_TRUE, onBlur);
+}
+
+}  // namespace
+
+// The page asks for a new start: a book was opened, or the user clicked to start again.
+extern "C" EMSCRIPTEN_KEEPALIVE void zorabel_restart(void* host) {
+  static_cast<zorabel::WebHost*>(host)->requestRestart();
+}
+
+int main() {
+  zorabel::WebHost host(pageOptions());
+  EM_ASM({ FS.mkdir(UTF8ToString($0)); }, bookDirectory);
+  writeSampleBook();
+  listen(host);
+  pageReady(&host);
+  for (;;) {
+    host.beginRun();
+    zorabel::runBrowser(host, bookDirectory);
+    host.awaitRestart();
+  }
+}
