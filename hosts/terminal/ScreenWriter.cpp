@@ -53,10 +53,6 @@ std::uint32_t visualKey(Cell cell, ColourMode mode) {
          (look.bold ? 1u << 7 : 0u) | (look.blink ? 1u << 8 : 0u) | (look.reverse ? 1u << 9 : 0u);
 }
 
-bool sameLook(Cell a, Cell b, ColourMode mode) {
-  return visualKey(a, mode) == visualKey(b, mode);
-}
-
 // Columns of a row, one bit each: bit 0 is column 1.
 class Columns {
  public:
@@ -480,12 +476,14 @@ class Painter {
   }
 
   void moveTo(Position to, Then then) {
-    out_ += moveString(to, then);
+    if (shown_.cursor != to)
+      out_ += moveString(to, then);
     shown_.cursor = to;
   }
 
   void setPen(const Pen& pen) {
-    out_ += renditionChange(shown_.pen, pen, features_.colours);
+    if (shown_.pen != pen)
+      out_ += renditionChange(shown_.pen, pen, features_.colours);
     shown_.pen = pen;
   }
 
@@ -529,12 +527,14 @@ class Painter {
   int repeatsAfter(const CellRow& next, int column, int last) const {
     int n = 0;
     const Cell cell = next[column - 1];
+    const std::uint32_t key = writer_.cellKey(cell);
+    const Pen pen = penFor(cell);
     for (int c = column + 1; c <= last; ++c, ++n) {
       const Cell other = next[c - 1];
       if (other.character != cell.character &&
           !(isBlank(other.character) && isBlank(cell.character)))
         break;
-      if (!sameLook(other, cell, features_.colours) || penFor(other) != penFor(cell))
+      if (writer_.cellKey(other) != key || penFor(other) != pen)
         break;
     }
     return n;
