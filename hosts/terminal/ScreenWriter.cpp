@@ -53,6 +53,14 @@ std::uint32_t visualKey(Cell cell, ColourMode mode) {
          (look.bold ? 1u << 7 : 0u) | (look.blink ? 1u << 8 : 0u) | (look.reverse ? 1u << 9 : 0u);
 }
 
+// Counted here: std::popcount is a library call on machines without a popcount instruction.
+int bitCount(std::uint64_t bits) {
+  bits -= (bits >> 1) & 0x5555555555555555ull;
+  bits = (bits & 0x3333333333333333ull) + ((bits >> 2) & 0x3333333333333333ull);
+  bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0full;
+  return static_cast<int>((bits * 0x0101010101010101ull) >> 56);
+}
+
 // Columns of a row, one bit each: bit 0 is column 1.
 class Columns {
  public:
@@ -62,7 +70,7 @@ class Columns {
   void setSixteen(int first, std::uint32_t bits) {
     words_[first >> 6] |= std::uint64_t{bits} << (first & 63);
   }
-  int count() const { return std::popcount(words_[0]) + std::popcount(words_[1]); }
+  int count() const { return bitCount(words_[0]) + bitCount(words_[1]); }
   // The first set index at or after `from`; -1 when there is none.
   int firstFrom(int from) const {
     for (int word = from >> 6; word < 2; ++word) {
@@ -549,6 +557,13 @@ class Painter {
       return screenColumns + 1;
     const std::uint32_t blankKey = writer_.cellKey(next[screenColumns - 1]);
     int column = screenColumns + 1;
+    // Copies of the last cell qualify when it is a blank: they are passed over four at once.
+    if (isBlank(next[screenColumns - 1].character)) {
+      CellRow copies;
+      copies.fill(next[screenColumns - 1]);
+      while (column > cellsPerWord && wordAt(next, column - 1 - cellsPerWord) == wordAt(copies, 0))
+        column -= cellsPerWord;
+    }
     while (column > 1 && isBlank(next[column - 2].character) &&
            writer_.cellKey(next[column - 2]) == blankKey)
       --column;
@@ -671,7 +686,7 @@ int cellsUnlike(const CellRow& row, const CellRow& blankRow, std::uint32_t blank
   for (int first = 0; first < screenColumns; first += 16) {
     const SixteenCells cells = compareSixteen(blankRow.data() + first, row.data() + first);
     const std::uint32_t characters = cells.differ & ~cells.unsure;
-    count += std::popcount(characters);
+    count += bitCount(characters);
     for (std::uint32_t unsure = cells.unsure; unsure != 0; unsure &= unsure - 1) {
       if (writer.cellKey(row[first + std::countr_zero(unsure)]) != blankKey)
         ++count;
@@ -696,12 +711,21 @@ std::optional<BandMove> findBandMove(const ShownScreen& shown, const CellGrid& n
     fresh |= 1u << r;
     shownHash[r] = changes[r].identical ? nextHash[r] : rowHash(shown.cells[r]);
   }
-  // rowsAt[k + 24]: the rows r whose content is now in fresh row r + k.
+  // The fresh rows by the low bits of their hashes, so that each row is compared only with
+  // the few that may match it.
   static_assert(screenRows <= 32);
-  std::array<std::uint32_t, 2 * screenRows - 1> rowsAt{};
+  constexpr std::uint64_t bucketBits = 63;
+  std::array<std::uint32_t, bucketBits + 1> buckets{};
   for (std::uint32_t sources = fresh; sources != 0; sources &= sources - 1) {
     const int from = std::countr_zero(sources);
-    for (int r = 0; r < screenRows; ++r) {
+    buckets[shownHash[from] & bucketBits] |= 1u << from;
+  }
+  // rowsAt[k + 24]: the rows r whose content is now in fresh row r + k.
+  std::array<std::uint32_t, 2 * screenRows - 1> rowsAt{};
+  for (int r = 0; r < screenRows; ++r) {
+    for (std::uint32_t sources = buckets[nextHash[r] & bucketBits]; sources != 0;
+         sources &= sources - 1) {
+      const int from = std::countr_zero(sources);
       if (shownHash[from] == nextHash[r])
         rowsAt[from - r + screenRows - 1] |= 1u << r;
     }
