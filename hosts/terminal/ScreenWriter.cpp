@@ -118,36 +118,36 @@ struct SixteenCells {
 };
 
 #if defined(__SSE2__)
-std::uint32_t lanesSet(__m128i firstEight, __m128i lastEight) {
-  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(firstEight, lastEight)));
+// The characters of 16 cells, one byte each: a cell is a 16-bit lane, its character the low byte.
+__m128i charactersOf(__m128i firstEight, __m128i lastEight) {
+  const __m128i low = _mm_set1_epi16(0xff);
+  return _mm_packus_epi16(_mm_and_si128(firstEight, low), _mm_and_si128(lastEight, low));
 }
 
-__m128i blankLanes(__m128i characters) {
-  return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(characters, _mm_setzero_si128()),
-                                   _mm_cmpeq_epi16(characters, _mm_set1_epi16(' '))),
-                      _mm_cmpeq_epi16(characters, _mm_set1_epi16(255)));
+// Characters 0 and 32 are those that clearing bit 5 makes 0.
+__m128i blankBytes(__m128i characters) {
+  return _mm_or_si128(
+      _mm_cmpeq_epi8(_mm_and_si128(characters, _mm_set1_epi8(static_cast<char>(0xdf))),
+                     _mm_setzero_si128()),
+      _mm_cmpeq_epi8(characters, _mm_set1_epi8(static_cast<char>(0xff))));
 }
 
-// Each cell is one 16-bit lane, its character in the low byte.
 SixteenCells compareSixteen(const Cell* a, const Cell* b) {
   const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
   const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 8));
   const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
   const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 8));
-  const std::uint32_t same = lanesSet(_mm_cmpeq_epi16(a0, b0), _mm_cmpeq_epi16(a1, b1));
+  const auto same = static_cast<std::uint32_t>(
+      _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(a0, b0), _mm_cmpeq_epi16(a1, b1))));
   if (same == 0xffff)
     return {};
-  const __m128i low = _mm_set1_epi16(0xff);
-  const __m128i ca0 = _mm_and_si128(a0, low);
-  const __m128i ca1 = _mm_and_si128(a1, low);
-  const __m128i cb0 = _mm_and_si128(b0, low);
-  const __m128i cb1 = _mm_and_si128(b1, low);
-  const std::uint32_t sameCharacter =
-      lanesSet(_mm_cmpeq_epi16(ca0, cb0), _mm_cmpeq_epi16(ca1, cb1));
-  const std::uint32_t bothBlank = lanesSet(_mm_and_si128(blankLanes(ca0), blankLanes(cb0)),
-                                           _mm_and_si128(blankLanes(ca1), blankLanes(cb1)));
+  const __m128i charactersA = charactersOf(a0, a1);
+  const __m128i charactersB = charactersOf(b0, b1);
+  const __m128i unsure =
+      _mm_or_si128(_mm_cmpeq_epi8(charactersA, charactersB),
+                   _mm_and_si128(blankBytes(charactersA), blankBytes(charactersB)));
   const std::uint32_t differ = ~same & 0xffff;
-  return {differ, differ & (sameCharacter | bothBlank)};
+  return {differ, differ & static_cast<std::uint32_t>(_mm_movemask_epi8(unsure))};
 }
 #else
 SixteenCells compareSixteen(const Cell* a, const Cell* b) {
