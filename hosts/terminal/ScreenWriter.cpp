@@ -506,9 +506,8 @@ class Painter {
     return pen;
   }
 
-  const std::string& glyphOf(Cell cell) const {
-    return writer_.glyph(isBlank(cell.character) ? std::uint8_t{' '} : cell.character);
-  }
+  // Every blank character's glyph is a space.
+  const std::string& glyphOf(Cell cell) const { return writer_.glyph(cell.character); }
 
   void put(int row, int column, Cell cell) {
     moveTo({row, column}, Then::print);
@@ -539,6 +538,8 @@ class Painter {
     const Pen pen = penFor(cell);
     for (int c = column + 1; c <= last; ++c, ++n) {
       const Cell other = next[c - 1];
+      if (other == cell)
+        continue;
       if (other.character != cell.character &&
           !(isBlank(other.character) && isBlank(cell.character)))
         break;
