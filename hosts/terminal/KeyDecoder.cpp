@@ -494,10 +494,14 @@ KeyDecoder::KeyDecoder(KeyDialect dialect, InputEncoding encoding)
     : dialect_(dialect), encoding_(encoding) {}
 
 std::vector<DecodedInput> KeyDecoder::feed(std::span<const std::uint8_t> bytes) {
-  held_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   std::vector<DecodedInput> out;
-  decodeHeld(out);
+  feed(bytes, out);
   return out;
+}
+
+void KeyDecoder::feed(std::span<const std::uint8_t> bytes, std::vector<DecodedInput>& out) {
+  held_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  decodeHeld(out);
 }
 
 std::vector<DecodedInput> KeyDecoder::feed(const std::string& bytes) {
@@ -506,13 +510,17 @@ std::vector<DecodedInput> KeyDecoder::feed(const std::string& bytes) {
 
 std::vector<DecodedInput> KeyDecoder::expire() {
   std::vector<DecodedInput> out;
+  expire(out);
+  return out;
+}
+
+void KeyDecoder::expire(std::vector<DecodedInput>& out) {
   while (!held_.empty()) {
     std::size_t taken = decodeOne(held_, out, true);
     if (taken == 0)
       taken = held_.size();
     held_.erase(0, taken);
   }
-  return out;
 }
 
 void KeyDecoder::decodeHeld(std::vector<DecodedInput>& out) {

@@ -40,6 +40,8 @@ class KeyDecoder {
   // Decodes what can be decoded; an unfinished sequence waits for more bytes.
   std::vector<DecodedInput> feed(std::span<const std::uint8_t> bytes);
   std::vector<DecodedInput> feed(const std::string& bytes);
+  // The same, appended to `out`: a caller that decodes every key keeps one vector for them.
+  void feed(std::span<const std::uint8_t> bytes, std::vector<DecodedInput>& out);
 
   // True when bytes wait that could still be the start of a longer sequence: the caller
   // calls expire() once no further byte has come for the escape timeout.
@@ -47,6 +49,7 @@ class KeyDecoder {
   // Reads what is held as it stands: a lone Escape is the Escape key, Escape with one more
   // byte is Alt with that key, anything longer is dropped.
   std::vector<DecodedInput> expire();
+  void expire(std::vector<DecodedInput>& out);
 
  private:
   void decodeHeld(std::vector<DecodedInput>& out);

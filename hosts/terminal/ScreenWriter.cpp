@@ -1,10 +1,15 @@
 #include "hosts/terminal/ScreenWriter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string_view>
 
 #include "console/Cp437.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zorabel {
 
@@ -48,17 +53,51 @@ std::uint32_t visualKey(Cell cell, ColourMode mode) {
          (look.bold ? 1u << 7 : 0u) | (look.blink ? 1u << 8 : 0u) | (look.reverse ? 1u << 9 : 0u);
 }
 
-bool sameLook(Cell a, Cell b, ColourMode mode) {
-  return visualKey(a, mode) == visualKey(b, mode);
+// Counted here: std::popcount is a library call on machines without a popcount instruction.
+int bitCount(std::uint64_t bits) {
+  bits -= (bits >> 1) & 0x5555555555555555ull;
+  bits = (bits & 0x3333333333333333ull) + ((bits >> 2) & 0x3333333333333333ull);
+  bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0full;
+  return static_cast<int>((bits * 0x0101010101010101ull) >> 56);
 }
 
-using Mask = std::bitset<screenColumns>;
+// Columns of a row, one bit each: bit 0 is column 1.
+class Columns {
+ public:
+  bool test(int index) const { return (words_[index >> 6] >> (index & 63) & 1) != 0; }
+  void set(int index) { words_[index >> 6] |= std::uint64_t{1} << (index & 63); }
+  // Sets the 16 columns from `first` (a multiple of 16) as the bits of `bits` say.
+  void setSixteen(int first, std::uint32_t bits) {
+    words_[first >> 6] |= std::uint64_t{bits} << (first & 63);
+  }
+  int count() const { return bitCount(words_[0]) + bitCount(words_[1]); }
+  // The first set index at or after `from`; -1 when there is none.
+  int firstFrom(int from) const {
+    for (int word = from >> 6; word < 2; ++word) {
+      const int shift = word == from >> 6 ? (from & 63) : 0;
+      const std::uint64_t bits = words_[word] >> shift << shift;
+      if (bits != 0)
+        return word * 64 + std::countr_zero(bits);
+    }
+    return -1;
+  }
+  // The last set index; -1 when there is none.
+  int last() const {
+    if (words_[1] != 0)
+      return 127 - std::countl_zero(words_[1]);
+    return words_[0] != 0 ? 63 - std::countl_zero(words_[0]) : -1;
+  }
 
-// The cells of a row that must be written, and how many: counted here, since bitset's count
-// is a library call on machines without a popcount instruction.
+ private:
+  std::array<std::uint64_t, 2> words_{};
+};
+static_assert(screenColumns <= 128 && screenColumns % 16 == 0);
+
+// The cells of a row that must be written, and how many.
 struct RowChange {
-  Mask mask;
+  Columns mask;
   int count = 0;
+  bool identical = false;  // the shown row has the same bytes and nothing stale
 };
 
 constexpr int cellsPerWord = sizeof(std::uint64_t) / sizeof(Cell);
@@ -70,23 +109,88 @@ std::uint64_t wordAt(const CellRow& row, int column) {
   return word;
 }
 
-// Cells of equal bytes look the same, so only cells whose bytes differ are looked up.
-RowChange differences(const CellRow& shown, const Mask& stale, const CellRow& next,
-                      const ScreenWriter& writer) {
-  RowChange change{stale, 0};
-  const bool anyStale = stale.any();
-  for (int word = 0; word < screenColumns; word += cellsPerWord) {
-    if (!anyStale && wordAt(shown, word) == wordAt(next, word))
+// Of 16 cells from `first`, those whose bytes differ (bit i: cell first + i), and among them
+// those that may still look the same: a blank never looks like a character, nor one
+// character like another, so only equal characters and two blanks need a closer look.
+struct SixteenCells {
+  std::uint32_t differ = 0;
+  std::uint32_t unsure = 0;
+};
+
+#if defined(__SSE2__)
+// The characters of 16 cells, one byte each: a cell is a 16-bit lane, its character the low byte.
+__m128i charactersOf(__m128i firstEight, __m128i lastEight) {
+  const __m128i low = _mm_set1_epi16(0xff);
+  return _mm_packus_epi16(_mm_and_si128(firstEight, low), _mm_and_si128(lastEight, low));
+}
+
+// Characters 0 and 32 are those that clearing bit 5 makes 0.
+__m128i blankBytes(__m128i characters) {
+  return _mm_or_si128(
+      _mm_cmpeq_epi8(_mm_and_si128(characters, _mm_set1_epi8(static_cast<char>(0xdf))),
+                     _mm_setzero_si128()),
+      _mm_cmpeq_epi8(characters, _mm_set1_epi8(static_cast<char>(0xff))));
+}
+
+SixteenCells compareSixteen(const Cell* a, const Cell* b) {
+  const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+  const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 8));
+  const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+  const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 8));
+  const auto same = static_cast<std::uint32_t>(
+      _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(a0, b0), _mm_cmpeq_epi16(a1, b1))));
+  if (same == 0xffff)
+    return {};
+  const __m128i charactersA = charactersOf(a0, a1);
+  const __m128i charactersB = charactersOf(b0, b1);
+  const __m128i unsure =
+      _mm_or_si128(_mm_cmpeq_epi8(charactersA, charactersB),
+                   _mm_and_si128(blankBytes(charactersA), blankBytes(charactersB)));
+  const std::uint32_t differ = ~same & 0xffff;
+  return {differ, differ & static_cast<std::uint32_t>(_mm_movemask_epi8(unsure))};
+}
+#else
+SixteenCells compareSixteen(const Cell* a, const Cell* b) {
+  SixteenCells result;
+  for (int i = 0; i < 16; ++i) {
+    if (a[i] == b[i])
       continue;
-    for (int c = word; c < word + cellsPerWord; ++c) {
-      const auto bit = static_cast<std::size_t>(c);
-      if (change.mask.test(bit) ||
-          (shown[c] != next[c] && writer.cellKey(shown[c]) != writer.cellKey(next[c]))) {
-        change.mask.set(bit);
-        ++change.count;
-      }
+    result.differ |= 1u << i;
+    if (a[i].character == b[i].character ||
+        (ScreenWriter::isBlank(a[i].character) && ScreenWriter::isBlank(b[i].character)))
+      result.unsure |= 1u << i;
+  }
+  return result;
+}
+#endif
+
+// Drops from `differ` the unsure cells that look the same after all.
+std::uint32_t lookDifferent(SixteenCells cells, const Cell* a, const Cell* b,
+                            const ScreenWriter& writer) {
+  for (std::uint32_t unsure = cells.unsure; unsure != 0; unsure &= unsure - 1) {
+    const int i = std::countr_zero(unsure);
+    if (writer.cellKey(a[i]) == writer.cellKey(b[i]))
+      cells.differ &= ~(1u << i);
+  }
+  return cells.differ;
+}
+
+RowChange differences(const CellRow& shown, const std::bitset<screenColumns>& stale,
+                      const CellRow& next, const ScreenWriter& writer) {
+  RowChange change;
+  for (int first = 0; first < screenColumns; first += 16) {
+    const SixteenCells cells = compareSixteen(shown.data() + first, next.data() + first);
+    if (cells.differ != 0)
+      change.mask.setSixteen(
+          first, lookDifferent(cells, shown.data() + first, next.data() + first, writer));
+  }
+  if (stale.any()) {
+    for (int c = 0; c < screenColumns; ++c) {
+      if (stale.test(static_cast<std::size_t>(c)))
+        change.mask.set(c);
     }
   }
+  change.count = change.mask.count();
   return change;
 }
 
@@ -259,7 +363,7 @@ class Painter {
   }
 
   // Writes the cells of `row` set in `mask`, and what is cheaper to write along with them.
-  void paintRow(int row, const CellRow& next, const Mask& mask);
+  void paintRow(int row, const CellRow& next, const Columns& mask);
 
   bool lineFeedStaysInside(int row) const { return row < screenRows && row != shown_.regionBottom; }
 
@@ -380,12 +484,14 @@ class Painter {
   }
 
   void moveTo(Position to, Then then) {
-    out_ += moveString(to, then);
+    if (shown_.cursor != to)
+      out_ += moveString(to, then);
     shown_.cursor = to;
   }
 
   void setPen(const Pen& pen) {
-    out_ += renditionChange(shown_.pen, pen, features_.colours);
+    if (shown_.pen != pen)
+      out_ += renditionChange(shown_.pen, pen, features_.colours);
     shown_.pen = pen;
   }
 
@@ -400,9 +506,8 @@ class Painter {
     return pen;
   }
 
-  const std::string& glyphOf(Cell cell) const {
-    return writer_.glyph(isBlank(cell.character) ? std::uint8_t{' '} : cell.character);
-  }
+  // Every blank character's glyph is a space.
+  const std::string& glyphOf(Cell cell) const { return writer_.glyph(cell.character); }
 
   void put(int row, int column, Cell cell) {
     moveTo({row, column}, Then::print);
@@ -429,12 +534,16 @@ class Painter {
   int repeatsAfter(const CellRow& next, int column, int last) const {
     int n = 0;
     const Cell cell = next[column - 1];
+    const std::uint32_t key = writer_.cellKey(cell);
+    const Pen pen = penFor(cell);
     for (int c = column + 1; c <= last; ++c, ++n) {
       const Cell other = next[c - 1];
+      if (other == cell)
+        continue;
       if (other.character != cell.character &&
           !(isBlank(other.character) && isBlank(cell.character)))
         break;
-      if (!sameLook(other, cell, features_.colours) || penFor(other) != penFor(cell))
+      if (writer_.cellKey(other) != key || penFor(other) != pen)
         break;
     }
     return n;
@@ -449,18 +558,24 @@ class Painter {
       return screenColumns + 1;
     const std::uint32_t blankKey = writer_.cellKey(next[screenColumns - 1]);
     int column = screenColumns + 1;
+    // Copies of the last cell qualify when it is a blank: they are passed over four at once.
+    if (isBlank(next[screenColumns - 1].character)) {
+      CellRow copies;
+      copies.fill(next[screenColumns - 1]);
+      while (column > cellsPerWord && wordAt(next, column - 1 - cellsPerWord) == wordAt(copies, 0))
+        column -= cellsPerWord;
+    }
     while (column > 1 && isBlank(next[column - 2].character) &&
            writer_.cellKey(next[column - 2]) == blankKey)
       --column;
     return column;
   }
 
-  static int nextDifference(const Mask& mask, int from) {
-    for (int c = from; c <= screenColumns; ++c) {
-      if (mask.test(static_cast<std::size_t>(c - 1)))
-        return c;
-    }
-    return 0;
+  // The first column from `from` on that must be written; 0 when none.
+  static int nextDifference(const Columns& mask, int from) {
+    if (from > screenColumns)
+      return 0;
+    return mask.firstFrom(from - 1) + 1;
   }
 
   // What writing the gap cells costs, or nothing when one needs another pen.
@@ -500,10 +615,8 @@ class Painter {
   std::string& out_;
 };
 
-void Painter::paintRow(int row, const CellRow& next, const Mask& mask) {
-  int last = screenColumns;
-  while (last > 0 && !mask.test(static_cast<std::size_t>(last - 1)))
-    --last;
+void Painter::paintRow(int row, const CellRow& next, const Columns& mask) {
+  const int last = mask.last() + 1;
   const int blankTail = blankTailStart(next);
   int column = nextDifference(mask, 1);
   while (column != 0) {
@@ -559,37 +672,71 @@ long cellsCost(int count) {
 
 RowChange rowChange(const ShownScreen& shown, int row, const CellRow& next,
                     const ScreenWriter& writer) {
-  if (shown.stale[row].none() && sameBytes(shown.cells[row], next))
-    return {};
+  if (shown.stale[row].none() && sameBytes(shown.cells[row], next)) {
+    RowChange same;
+    same.identical = true;
+    return same;
+  }
   return differences(shown.cells[row], shown.stale[row], next, writer);
 }
 
-// The band of rows whose content moved up or down together, if scrolling it saves bytes.
-// `stay` is what each row costs when nothing moves.
-std::optional<BandMove> findBandMove(const ShownScreen& shown, const CellGrid& next,
-                                     const std::array<long, screenRows>& stay,
-                                     const ScreenWriter& writer) {
-  std::array<std::uint64_t, screenRows> shownHash{};
-  std::array<std::uint64_t, screenRows> nextHash{};
-  for (int r = 0; r < screenRows; ++r) {
-    shownHash[r] = rowHash(shown.cells[r]);
-    nextHash[r] = rowHash(next[r]);
-  }
-  // sources[r]: the shown rows, nothing of them stale, that hold what row r is to hold.
-  // Bit 24 + k of `shifts`: some row is found k rows below where it is to go.
-  static_assert(screenRows <= 32 && 2 * screenRows - 1 <= 64);
-  std::array<std::uint32_t, screenRows> sources{};
-  std::uint64_t shifts = 0;
-  for (int from = 0; from < screenRows; ++from) {
-    if (shown.stale[from].any())
-      continue;
-    for (int r = 0; r < screenRows; ++r) {
-      if (shownHash[from] == nextHash[r]) {
-        sources[r] |= 1u << from;
-        shifts |= std::uint64_t{1} << (from - r + screenRows - 1);
-      }
+// Cells of `row` that do not look like `blank`, a blank cell: a character never does.
+int cellsUnlike(const CellRow& row, const CellRow& blankRow, std::uint32_t blankKey,
+                const ScreenWriter& writer) {
+  int count = 0;
+  for (int first = 0; first < screenColumns; first += 16) {
+    const SixteenCells cells = compareSixteen(blankRow.data() + first, row.data() + first);
+    const std::uint32_t characters = cells.differ & ~cells.unsure;
+    count += bitCount(characters);
+    for (std::uint32_t unsure = cells.unsure; unsure != 0; unsure &= unsure - 1) {
+      if (writer.cellKey(row[first + std::countr_zero(unsure)]) != blankKey)
+        ++count;
     }
   }
+  return count;
+}
+
+// The band of rows whose content moved up or down together, if scrolling it saves bytes.
+// `changes` says what each row costs when nothing moves, and which rows stay as they are.
+std::optional<BandMove> findBandMove(const ShownScreen& shown, const CellGrid& next,
+                                     const std::array<RowChange, screenRows>& changes,
+                                     const ScreenWriter& writer) {
+  // A row that stays as it is has one hash for both.
+  std::array<std::uint64_t, screenRows> shownHash{};
+  std::array<std::uint64_t, screenRows> nextHash{};
+  std::uint32_t fresh = 0;  // the shown rows, nothing of them stale
+  for (int r = 0; r < screenRows; ++r) {
+    nextHash[r] = rowHash(next[r]);
+    if (shown.stale[r].any())
+      continue;
+    fresh |= 1u << r;
+    shownHash[r] = changes[r].identical ? nextHash[r] : rowHash(shown.cells[r]);
+  }
+  // The fresh rows by the low bits of their hashes, so that each row is compared only with
+  // the few that may match it.
+  static_assert(screenRows <= 32);
+  constexpr std::uint64_t bucketBits = 63;
+  std::array<std::uint32_t, bucketBits + 1> buckets{};
+  for (std::uint32_t sources = fresh; sources != 0; sources &= sources - 1) {
+    const int from = std::countr_zero(sources);
+    buckets[shownHash[from] & bucketBits] |= 1u << from;
+  }
+  // rowsAt[k + 24]: the rows r whose content is now in fresh row r + k.
+  std::array<std::uint32_t, 2 * screenRows - 1> rowsAt{};
+  for (int r = 0; r < screenRows; ++r) {
+    for (std::uint32_t sources = buckets[nextHash[r] & bucketBits]; sources != 0;
+         sources &= sources - 1) {
+      const int from = std::countr_zero(sources);
+      if (shownHash[from] == nextHash[r])
+        rowsAt[from - r + screenRows - 1] |= 1u << r;
+    }
+  }
+  // stayBefore[r]: what rows 1..r cost when nothing moves.
+  std::array<long, screenRows + 1> stayBefore{};
+  for (int r = 0; r < screenRows; ++r)
+    stayBefore[r + 1] = stayBefore[r] + cellsCost(changes[r].count);
+  const auto stayed = [&](int first, int last) { return stayBefore[last] - stayBefore[first - 1]; };
+
   const std::uint8_t background = shown.pen ? shown.pen->background : 0;
   // In a terminal wider than the grid, scrolling starts from its own colours: see scrollBand.
   const bool exact = writer.features().backColourErase && shown.pen && !shown.pen->reverse &&
@@ -598,56 +745,35 @@ std::optional<BandMove> findBandMove(const ShownScreen& shown, const CellGrid& n
   const std::uint32_t blankKey = writer.cellKey(blankCell);
   CellRow blankCells;
   blankCells.fill(blankCell);
-  const std::uint64_t blankWord = wordAt(blankCells, 0);
   // What a row costs after it is blanked; worked out only for the rows a band exposes.
   std::array<long, screenRows> blankCosts{};
-  std::array<bool, screenRows> blankCostKnown{};
+  std::uint32_t blankCostKnown = 0;
   const auto blankCost = [&](int r) {
-    if (!blankCostKnown[r]) {
-      int count = screenColumns;
-      if (exact) {
-        count = 0;
-        for (int word = 0; word < screenColumns; word += cellsPerWord) {
-          if (wordAt(next[r], word) == blankWord)
-            continue;
-          for (int c = word; c < word + cellsPerWord; ++c)
-            count += writer.cellKey(next[r][c]) != blankKey ? 1 : 0;
-        }
-      }
+    if ((blankCostKnown >> r & 1) == 0) {
+      const int count = exact ? cellsUnlike(next[r], blankCells, blankKey, writer) : screenColumns;
       blankCosts[r] = cellsCost(count);
-      blankCostKnown[r] = true;
+      blankCostKnown |= 1u << r;
     }
     return blankCosts[r];
   };
   constexpr long overhead = 14;
   std::optional<BandMove> best;
   for (int k = -(screenRows - 1); k < screenRows; ++k) {
-    if (k == 0 || (shifts >> (k + screenRows - 1) & 1) == 0)
-      continue;
-    const auto matches = [&](int row) {
-      const int from = row + k;
-      return from >= 1 && from <= screenRows && (sources[row - 1] >> (from - 1) & 1) != 0;
-    };
-    int r = 1;
-    while (r <= screenRows) {
-      if (!matches(r)) {
-        ++r;
-        continue;
-      }
-      const int a = r;
-      while (r <= screenRows && matches(r))
-        ++r;
-      const int b = r - 1;
-      long gain = -overhead;
-      for (int row = a; row <= b; ++row)
-        gain += stay[row - 1];
+    std::uint32_t rows = k == 0 ? 0 : rowsAt[k + screenRows - 1];
+    while (rows != 0) {
+      // A run of rows a..b, each found k rows below.
+      const int start = std::countr_zero(rows);
+      const int length = std::countr_one(rows >> start);
+      rows &= length == 32 ? 0 : ~(((1u << length) - 1) << start);
+      const int a = start + 1;
+      const int b = start + length;
       const int n = k > 0 ? k : -k;
       const int exposedFirst = k > 0 ? b + 1 : a - n;
+      const int exposedLast = exposedFirst + n - 1;
       // No blank cost is below zero: once a band cannot win even so, it is costed no further.
-      for (int row = exposedFirst; row < exposedFirst + n; ++row)
-        gain += stay[row - 1];
+      long gain = -overhead + stayed(a, b) + stayed(exposedFirst, exposedLast);
       const long toBeat = best ? best->gain : 0;
-      for (int row = exposedFirst; row < exposedFirst + n && gain > toBeat; ++row)
+      for (int row = exposedFirst; row <= exposedLast && gain > toBeat; ++row)
         gain -= blankCost(row - 1);
       if (gain > toBeat) {
         best = BandMove{k > 0 ? a : a - n, k > 0 ? b + k : b, k, gain};
@@ -708,15 +834,13 @@ void ScreenWriter::update(ShownScreen& now, const CellGrid& next, std::string& b
   if (!now.known)
     painter.clearAll();
   std::array<RowChange, screenRows> changes;
-  std::array<long, screenRows> stay{};
   bool changed = false;
   for (int r = 0; r < screenRows; ++r) {
     changes[r] = rowChange(now, r, next[r], *this);
-    stay[r] = cellsCost(changes[r].count);
     changed = changed || changes[r].count > 0;
   }
   if (changed && features_.scrollRegion) {
-    if (const auto band = findBandMove(now, next, stay, *this)) {
+    if (const auto band = findBandMove(now, next, changes, *this)) {
       painter.scrollBand(band->top, band->bottom, band->count);
       for (int r = band->top - 1; r < band->bottom; ++r)
         changes[r] = rowChange(now, r, next[r], *this);

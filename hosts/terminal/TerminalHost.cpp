@@ -302,7 +302,9 @@ std::optional<KeyPress> TerminalHost::nextKeyPress(std::optional<Instant> deadli
     if (tooSmall() && !noticeFor_ && !waitingToGrow(at))
       showSizeNotice();
     if (decoder_.pending() && at >= escapeDeadline_) {
-      take(decoder_.expire());
+      decoded_.clear();
+      decoder_.expire(decoded_);
+      take(decoded_);
       continue;
     }
     const bool overdue = deadline && at >= *deadline;
@@ -325,8 +327,9 @@ void TerminalHost::waitForInput(Instant at, std::optional<Instant> until) {
     handleSignals();
     return;
   }
-  // The sound output may need this thread, which owns the terminal, to ring a bell.
-  const int soundWake = sound_ ? sound_->wakeDescriptor() : -1;
+  // The sound output may need this thread, which owns the terminal, to ring a bell, but only
+  // for a tone handed to it: until then one descriptor fewer is watched.
+  const int soundWake = sound_ && toneHandedOver_ ? sound_->wakeDescriptor() : -1;
   std::array<pollfd, 3> fds = {pollfd{fd_, POLLIN, 0}, pollfd{signals_.fd(), POLLIN, 0},
                                pollfd{soundWake, POLLIN, 0}};
   timespec timeout{};
@@ -349,7 +352,9 @@ void TerminalHost::readTerminal() {
   std::array<std::uint8_t, 4096> buffer;
   const ssize_t n = read(fd_, buffer.data(), buffer.size());
   if (n > 0) {
-    take(decoder_.feed(std::span(buffer.data(), static_cast<std::size_t>(n))));
+    decoded_.clear();
+    decoder_.feed(std::span(buffer.data(), static_cast<std::size_t>(n)), decoded_);
+    take(decoded_);
     if (decoder_.pending())
       escapeDeadline_ = now() + profile_.escapeTimeout;
     return;
@@ -360,8 +365,8 @@ void TerminalHost::readTerminal() {
   throw HostStop{HostStop::Reason::hangUp};
 }
 
-void TerminalHost::take(std::vector<DecodedInput> inputs) {
-  for (auto& input : inputs) {
+void TerminalHost::take(const std::vector<DecodedInput>& inputs) {
+  for (const auto& input : inputs) {
     if (auto* reply = std::get_if<TerminalReply>(&input)) {
       answer(*reply);
     } else if (tooSmall()) {
@@ -464,8 +469,10 @@ TimeOfDay TerminalHost::timeOfDay() {
 }
 
 void TerminalHost::startTone(const ToneRequest& tone) {
-  if (sound_)
+  if (sound_) {
+    toneHandedOver_ = true;
     sound_->play(tone);
+  }
 }
 
 void TerminalHost::silence() {

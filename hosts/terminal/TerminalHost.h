@@ -79,7 +79,7 @@ class TerminalHost final : public Host {
   // `at`: now, as the caller has just read the clock.
   void waitForInput(Instant at, std::optional<Instant> until);
   void readTerminal();
-  void take(std::vector<DecodedInput> inputs);
+  void take(const std::vector<DecodedInput>& inputs);
   void answer(const TerminalReply& reply);
   void handleSignals();
   // True for a signal that ends the run, which it asks for.
@@ -94,6 +94,7 @@ class TerminalHost final : public Host {
   ScreenWriter writer_;
   KeyDecoder decoder_;
   std::unique_ptr<SoundOutput> sound_;
+  bool toneHandedOver_ = false;
   SystemClock clock_;
 
   termios original_{};
@@ -117,6 +118,7 @@ class TerminalHost final : public Host {
   bool bellRungForNotice_ = false;
 
   std::deque<KeyPress> presses_;
+  std::vector<DecodedInput> decoded_;  // one read's inputs; its buffer is kept for the next
   Instant escapeDeadline_{};
   Instant readRound_{Instant::min()};
   Instant lastLook_{-std::chrono::seconds(1)};  // when the terminal was last polled
