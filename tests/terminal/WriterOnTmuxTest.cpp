@@ -248,5 +248,57 @@ INSTANTIATE_TEST_SUITE_P(Features, WriterOnTmux,
                                             ::testing::ValuesIn(terminalSizes)),
                          caseName);
 
+// Control characters as C escapes, for a failure message.
+std::string visible(const std::string& bytes) {
+  std::string out;
+  for (const char byte : bytes) {
+    const auto b = static_cast<unsigned char>(byte);
+    if (b == 0x1b)
+      out += "\\e";
+    else if (b < 0x20)
+      out += "\\x" + std::string(1, "0123456789abcdef"[b >> 4]) + "0123456789abcdef"[b & 15];
+    else
+      out += byte;
+  }
+  return out;
+}
+
+// Column 80 written in a terminal 80 wide leaves a wrap pending; tmux keeps it through a row
+// move, where other terminals drop it, so the column after such a move is not column 80.
+TEST_F(WithTmux, MovesOnFromTheLastColumnLandWhereMeant) {
+  struct Pair {
+    Position last;  // written first, in column 80
+    Position next;
+  };
+  const Pair pairs[] = {
+      {{6, 80}, {7, 79}},    // a row down and a column back
+      {{9, 80}, {10, 80}},   // straight down: printed there, tmux would wrap first
+      {{14, 80}, {12, 78}},  // up
+      {{18, 80}, {20, 77}},  // further down
+  };
+  const TerminalFeatures features = tmuxProfile();
+  testing::TempDirectory directory;
+  TmuxPaneWithView tmux(directory.path(), TerminalSize{});
+  ASSERT_TRUE(tmux.start());
+  const ScreenWriter writer(features);
+  ShownScreen shown;
+  std::string bytes;
+  CellGrid grid;
+  for (auto& row : grid)
+    row.fill(Cell{' ', 0x07});
+  writer.update(shown, grid, bytes);
+  ASSERT_TRUE(tmux.write(bytes));
+  // Each pair as two updates, so that the second starts from the pending wrap.
+  for (const Pair& pair : pairs) {
+    for (const Position at : {pair.last, pair.next}) {
+      grid[at.row - 1][at.column - 1].character = at == pair.last ? 'L' : 'N';
+      writer.update(shown, grid, bytes);
+      ASSERT_TRUE(tmux.write(bytes));
+      ASSERT_TRUE(tmux.shows(grid, features))
+          << "writing (" << at.row << ", " << at.column << "): " << visible(bytes);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zorabel
