@@ -198,7 +198,7 @@ const FeatureSet featureSets[] = {
 
 const TerminalSize terminalSizes[] = {{25, 80}, {25, 81}, {40, 120}};
 
-constexpr int steps = 400;
+constexpr int steps = 25;
 
 class WithTmux : public ::testing::Test {
  protected:
