@@ -171,6 +171,8 @@ TerminalFeatures tmuxProfile() {
   return decideProfile(environment, readTerminfo(environment.term, -1)).features;
 }
 
+// None of them erases in colour: tmux does not claim back-colour erase, and rightly, since
+// the rows its scroll down (CSI T) brings in take the default background, not the pen's.
 const FeatureSet featureSets[] = {
     {"tmux profile", tmuxProfile},
     {"repeat without erasing",
