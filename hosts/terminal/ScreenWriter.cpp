@@ -464,7 +464,8 @@ class Painter {
     const int bandTop = shown_.regionTop;
     const int bandBottom = shown_.regionBottom == 0 ? screenRows : shown_.regionBottom;
     if (features_.rowAddress) {
-      best = shorter(best, csi + number(to.row) + 'd' + horizontal(column, to.column, false));
+      // tmux keeps a pending wrap through a row address: only an absolute column may follow.
+      best = shorter(best, csi + number(to.row) + 'd' + horizontal(column, to.column, pending));
     }
     if (to.row > at.row) {
       const int down = to.row - at.row;
