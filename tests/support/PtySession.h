@@ -5,7 +5,9 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <poll.h>
 #include <chrono>
@@ -37,10 +39,21 @@ class PtySession {
     winsize window{};
     window.ws_row = static_cast<unsigned short>(size.rows);
     window.ws_col = static_cast<unsigned short>(size.columns);
+    // The modes are read before the child exists: a program that starts quickly could
+    // otherwise have changed them already.
+    int slave = -1;
+    if (openpty(&master_, &slave, nullptr, nullptr, &window) != 0)
+      return;
+    tcgetattr(master_, &initialModes_);
     started_ = Clock::now();
-    pid_ = forkpty(&master_, nullptr, nullptr, &window);
-    if (pid_ == 0)
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(master_);
+      if (login_tty(slave) != 0)
+        _exit(127);
       runChild(program, directory, changes);
+    }
+    close(slave);
   }
 
   ~PtySession() {
@@ -58,6 +71,8 @@ class PtySession {
   bool started() const { return pid_ > 0; }
   pid_t pid() const { return pid_; }
   int master() const { return master_; }
+  // The terminal's modes as the program found them.
+  const termios& initialModes() const { return initialModes_; }
   // Called with each piece of output as it is read (a terminal emulator to feed, say).
   void onOutput(std::function<void(std::string_view)> handler) { onOutput_ = std::move(handler); }
   Clock::time_point startedAt() const { return started_; }
@@ -153,6 +168,7 @@ class PtySession {
   }
 
   int master_ = -1;
+  termios initialModes_{};
   pid_t pid_ = -1;
   std::optional<int> status_;
   Clock::time_point started_;

@@ -41,7 +41,7 @@ class Session {
               {"SSH_CONNECTION", std::nullopt},
               {"SSH_TTY", std::nullopt},
               {"SDL_AUDIODRIVER", "zorabel-no-such-driver"}}) {
-    tcgetattr(pty_.master(), &before_);
+    before_ = pty_.initialModes();
     pty_.onOutput([this](std::string_view bytes) {
       terminal_.feed(std::string(bytes));
       answer();

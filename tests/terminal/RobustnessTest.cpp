@@ -52,7 +52,7 @@ class Session {
   explicit Session(const fs::path& directory,
                    std::vector<EnvironmentChange> environment = quietEnvironment())
       : pty_(programPath(), directory, environment) {
-    tcgetattr(pty_.master(), &before_);
+    before_ = pty_.initialModes();
     pty_.onOutput([this](std::string_view bytes) {
       terminal_.feed(std::string(bytes));
       answer();
