@@ -87,8 +87,10 @@ Decimal shortestDigits(Real magnitude) {
 
 std::string scientific(const Decimal& decimal) {
   std::string text = decimal.digits.substr(0, 1);
-  if (decimal.digits.size() > 1)
-    text += "." + decimal.digits.substr(1);
+  if (decimal.digits.size() > 1) {
+    text += '.';  // appended apart: g++ 12 at -O3 warns falsely on `"." + string`
+    text.append(decimal.digits, 1);
+  }
   const int exponent = std::abs(decimal.exponent);
   text += decimal.exponent < 0 ? "e-" : "e+";
   if (exponent < 10)
