@@ -1,5 +1,7 @@
 #include "console/RealText.h"
 
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -129,13 +131,39 @@ std::string shortest(Real value) {
   return sign + (inFixed.size() <= inScientific.size() ? inFixed : inScientific);
 }
 
+#if defined(__cpp_lib_to_chars)
+template <typename Real>
+std::string libraryText(Real value) {
+  std::array<char, 64> buffer{};
+  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+  return std::string(buffer.data(), result.ptr);
+}
+#endif
+
 }  // namespace
 
+// The library's own where it has one: some C libraries' printf is not exact to the last digit.
 std::string shortestText(double value) {
+#if defined(__cpp_lib_to_chars)
+  return libraryText(value);
+#else
   return shortest(value);
+#endif
 }
 
 std::string shortestText(float value) {
+#if defined(__cpp_lib_to_chars)
+  return libraryText(value);
+#else
+  return shortest(value);
+#endif
+}
+
+std::string shortestTextFromPrintf(double value) {
+  return shortest(value);
+}
+
+std::string shortestTextFromPrintf(float value) {
   return shortest(value);
 }
 

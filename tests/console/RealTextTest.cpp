@@ -21,11 +21,18 @@ std::string libraryText(Real value) {
   return std::string(buffer.data(), result.ptr);
 }
 
+// Both ways agree with the library: the program's own and, where the C library's printf is
+// exact (not the Windows one, where the program never uses it), the one built on printf.
 template <typename Real>
 void expectSameAsLibrary(Real value) {
   ASSERT_EQ(shortestText(value), libraryText(value))
       << "bits of the value: " << std::hex
       << std::bit_cast<std::uint64_t>(static_cast<double>(value));
+#ifndef _WIN32
+  ASSERT_EQ(shortestTextFromPrintf(value), libraryText(value))
+      << "bits of the value: " << std::hex
+      << std::bit_cast<std::uint64_t>(static_cast<double>(value));
+#endif
 }
 
 TEST(RealText, WritesTheFormsTheProgramPrints) {
@@ -38,10 +45,13 @@ TEST(RealText, WritesTheFormsTheProgramPrints) {
                         {1e-7, "1e-07"},      {123456789012.0, "123456789012"},
                         {1e22, "1e+22"},      {5e-324, "5e-324"},
                         {0.2266, "0.2266"},   {-2.5e100, "-2.5e+100"}};
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(shortestText(c.value), c.expected) << c.value;
+    EXPECT_EQ(shortestTextFromPrintf(c.value), c.expected) << c.value;
+  }
   EXPECT_EQ(shortestText(86399.9921875f), "86399.99");
-  EXPECT_EQ(shortestText(128.75f), "128.75");
+  EXPECT_EQ(shortestTextFromPrintf(86399.9921875f), "86399.99");
+  EXPECT_EQ(shortestTextFromPrintf(128.75f), "128.75");
 }
 
 TEST(RealText, SpecialValuesAsTheLibraryWritesThem) {
