@@ -79,6 +79,27 @@ void appendUtf8(std::string& out, char32_t c) {
   }
 }
 
+std::optional<Utf8Character> firstUtf8Character(std::string_view utf8) {
+  if (utf8.empty())
+    return std::nullopt;
+  const auto byte = [&utf8](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
+  const unsigned char lead = byte(0);
+  const std::size_t length = lead < 0x80    ? 1
+                             : lead >= 0xF0 ? 4
+                             : lead >= 0xE0 ? 3
+                             : lead >= 0xC0 ? 2
+                                            : 0;
+  if (length == 0 || utf8.size() < length)
+    return std::nullopt;
+  char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80)
+      return std::nullopt;
+    c = (c << 6) | (byte(i) & 0x3Fu);
+  }
+  return Utf8Character{c, length};
+}
+
 std::string cp437ToUtf8(std::uint8_t code) {
   std::string out;
   appendUtf8(out, cp437ToUnicode(code));

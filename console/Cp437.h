@@ -1,9 +1,11 @@
 // Code page 437: the glyph of every character code, as Unicode, and back.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace zorabel {
 
@@ -16,6 +18,14 @@ char32_t cp437ToUnicode(std::uint8_t code);
 std::optional<std::uint8_t> unicodeToCp437(char32_t c);
 
 void appendUtf8(std::string& out, char32_t c);
+
+// The character UTF-8 text starts with and the bytes it takes; nothing for a malformed or cut
+// start.
+struct Utf8Character {
+  char32_t character = 0;
+  std::size_t length = 0;
+};
+std::optional<Utf8Character> firstUtf8Character(std::string_view utf8);
 
 // The glyph of `code` as UTF-8.
 std::string cp437ToUtf8(std::uint8_t code);

@@ -245,6 +245,13 @@ std::optional<TypingKey> usKeyTyping(char32_t c) {
   return std::nullopt;
 }
 
+bool typesLayoutCharacter(PcKey key) {
+  const auto within = [key](PcKey first, PcKey last) { return key >= first && key <= last; };
+  return within(PcKey::digit1, PcKey::equals) || within(PcKey::q, PcKey::rightBracket) ||
+         within(PcKey::a, PcKey::grave) || within(PcKey::backslash, PcKey::slash) ||
+         key == PcKey::nonUsBackslash;
+}
+
 std::uint8_t scanCodeOf(PcKey key) {
   return codesOf(key).scan;
 }

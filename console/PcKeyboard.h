@@ -164,6 +164,10 @@ struct TypingKey {
 };
 std::optional<TypingKey> usKeyTyping(char32_t c);
 
+// The main block's keys whose character comes from the user's layout: the digit row, the
+// letters and the punctuation keys (not Space, Escape, Backspace, Tab or Enter).
+bool typesLayoutCharacter(PcKey key);
+
 // The scan code the key sends, 0 for keys without one.
 std::uint8_t scanCodeOf(PcKey key);
 

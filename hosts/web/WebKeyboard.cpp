@@ -3,6 +3,8 @@
 #include <optional>
 #include <utility>
 
+#include "console/Cp437.h"
+
 namespace zorabel {
 
 namespace {
@@ -112,34 +114,12 @@ constexpr std::pair<std::string_view, PcKey> codeNames[] = {
     {"NumpadEnter", PcKey::keypadEnter},
 };
 
-// The main block's keys whose character comes from the user's layout.
-bool typesText(PcKey key) {
-  const auto within = [key](PcKey first, PcKey last) { return key >= first && key <= last; };
-  return within(PcKey::digit1, PcKey::equals) || within(PcKey::q, PcKey::rightBracket) ||
-         within(PcKey::a, PcKey::grave) || within(PcKey::backslash, PcKey::slash) ||
-         key == PcKey::nonUsBackslash;
-}
-
 // The one character of a KeyboardEvent.key, nothing for a named key ("Enter", "Dead").
 std::optional<char32_t> onlyCharacter(std::string_view utf8) {
-  if (utf8.empty())
+  const auto first = firstUtf8Character(utf8);
+  if (!first || first->length != utf8.size())
     return std::nullopt;
-  const auto byte = [&utf8](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
-  const unsigned char lead = byte(0);
-  const std::size_t length = lead < 0x80    ? 1
-                             : lead >= 0xF0 ? 4
-                             : lead >= 0xE0 ? 3
-                             : lead >= 0xC0 ? 2
-                                            : 0;
-  if (length == 0 || utf8.size() != length)
-    return std::nullopt;
-  char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80)
-      return std::nullopt;
-    c = (c << 6) | (byte(i) & 0x3Fu);
-  }
-  return c;
+  return first->character;
 }
 
 // With Ctrl or Alt the letters are the layout's: Ctrl+Z is where the user's Z is.
@@ -195,7 +175,7 @@ KeyPress WebKeyboard::keyDown(const WebKeyDown& down) {
   const auto typed = onlyCharacter(down.key);
   if (down.key == "Dead")
     return {};
-  if (typesText(key) && typed && (down.altGraph || (!state.ctrl && !state.alt)))
+  if (typesLayoutCharacter(key) && typed && (down.altGraph || (!state.ctrl && !state.alt)))
     return pcCharacterPress(*typed, key);
   if (state.ctrl || state.alt) {
     if (const auto letter = layoutLetterKey(typed))

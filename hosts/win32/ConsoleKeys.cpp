@@ -164,8 +164,7 @@ bool has(std::uint32_t controlKeys, std::uint32_t bits) {
 
 // The keys that type text, where the layout's own character is taken as it is.
 bool typesText(PcKey key) {
-  return key <= K::nonUsBackslash && key != K::escape && key != K::backspace && key != K::tab &&
-         key != K::enter;
+  return typesLayoutCharacter(key) || key == K::space;
 }
 
 }  // namespace

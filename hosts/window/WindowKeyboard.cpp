@@ -3,6 +3,8 @@
 #include <string_view>
 #include <utility>
 
+#include "console/Cp437.h"
+
 namespace zorabel {
 
 namespace {
@@ -33,39 +35,9 @@ std::optional<PcKey> rangeKey(SDL_Scancode scancode) {
   return std::nullopt;
 }
 
-// The main block's keys whose character comes from the user's layout.
-bool typesText(PcKey key) {
-  const auto within = [key](PcKey first, PcKey last) { return key >= first && key <= last; };
-  return within(PcKey::digit1, PcKey::equals) || within(PcKey::q, PcKey::rightBracket) ||
-         within(PcKey::a, PcKey::grave) || within(PcKey::backslash, PcKey::slash) ||
-         key == PcKey::nonUsBackslash;
-}
-
 // Right Alt is AltGr on many layouts: with it a key may type a character of its own.
 bool mayBeAltGr(std::uint16_t modifiers) {
   return (modifiers & (KMOD_RALT | KMOD_MODE)) != 0 && (modifiers & (KMOD_LALT | KMOD_CTRL)) == 0;
-}
-
-// The first character of UTF-8 text; nothing for a malformed start.
-std::optional<char32_t> firstCharacter(std::string_view utf8) {
-  if (utf8.empty())
-    return std::nullopt;
-  const auto byte = [&utf8](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
-  const unsigned char lead = byte(0);
-  const std::size_t length = lead < 0x80    ? 1
-                             : lead >= 0xF0 ? 4
-                             : lead >= 0xE0 ? 3
-                             : lead >= 0xC0 ? 2
-                                            : 0;
-  if (length == 0 || utf8.size() < length)
-    return std::nullopt;
-  char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80)
-      return std::nullopt;
-    c = (c << 6) | (byte(i) & 0x3F);
-  }
-  return c;
 }
 
 }  // namespace
@@ -189,7 +161,7 @@ void WindowKeyboard::keyDown(const SdlKeyDown& down) {
   const PcKey key = pcKeyAt(down.scancode);
   flags_ = flagsAfterPress(key, flags_);
   const ShiftState state = shiftStateOf(flags_);
-  if (typesText(key) && !state.ctrl && (!state.alt || mayBeAltGr(down.modifiers))) {
+  if (typesLayoutCharacter(key) && !state.ctrl && (!state.alt || mayBeAltGr(down.modifiers))) {
     waiting_ = Waiting{down, state};
     return;
   }
@@ -210,21 +182,22 @@ void WindowKeyboard::text(std::string_view utf8) {
   if (!waiting_)
     return;
   const Waiting waiting = *std::exchange(waiting_, std::nullopt);
-  const auto c = firstCharacter(utf8);
-  if (!c) {
+  const auto first = firstUtf8Character(utf8);
+  if (!first) {
     presses_.push_back({});
     return;
   }
+  const char32_t c = first->character;
   // Right Alt that typed what the key types anyway is Alt, not AltGr.
   const auto layoutCharacter = static_cast<char32_t>(waiting.down.layoutKey);
   const bool sameAsPlain =
-      *c == layoutCharacter ||
-      (layoutCharacter >= 'a' && layoutCharacter <= 'z' && *c == layoutCharacter - 32);
+      c == layoutCharacter ||
+      (layoutCharacter >= 'a' && layoutCharacter <= 'z' && c == layoutCharacter - 32);
   if (waiting.state.alt && sameAsPlain) {
     presses_.push_back(pressWithoutText(waiting.down, waiting.state));
     return;
   }
-  presses_.push_back(pcCharacterPress(*c, pcKeyAt(waiting.down.scancode)));
+  presses_.push_back(pcCharacterPress(c, pcKeyAt(waiting.down.scancode)));
 }
 
 void WindowKeyboard::giveUpWaiting() {
