@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -257,41 +256,17 @@ std::int64_t measure(int fd) {
 
 }  // namespace
 
-BookFile::~BookFile() {
-  close();
-}
-
-BookFile::BookFile(BookFile&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)),
-      recordCount_(other.recordCount_),
-      buffer_(other.buffer_) {}
-
-BookFile& BookFile::operator=(BookFile&& other) noexcept {
-  if (this != &other) {
-    close();
-    descriptor_ = std::exchange(other.descriptor_, -1);
-    recordCount_ = other.recordCount_;
-    buffer_ = other.buffer_;
-  }
-  return *this;
-}
-
 void BookFile::openBookFile(const std::string& directory) {
   close();
   const Descriptor directoryFd = openDirectory(directory);
   Descriptor book = openOrCreate(directoryFd.get());
   const std::int64_t size = measure(book.get());
-  recordCount_ = static_cast<float>(static_cast<double>(size) / static_cast<double>(recordSize));
+  recordCount_ = recordCountOf(size);
   descriptor_ = book.release();
 }
 
 void BookFile::readRecord(std::int32_t n) {
-  if (n <= 0)
-    throw Failure(FailureCode::badRecordNumber, kWhereRead);
-  const std::uint64_t offset = static_cast<std::uint64_t>(n - 1) * recordSize;
-  if (offset > std::numeric_limits<std::uint32_t>::max()) {
-    throw Failure(FailureCode::badRecordNumber, kWhereRead);
-  }
+  const std::uint64_t offset = recordOffset(n);
   ssize_t got;
   do {
     got = ::pread(descriptor_, buffer_.data(), buffer_.size(), static_cast<off_t>(offset));

@@ -46,7 +46,11 @@ class BookFile {
   void close();
 
  private:
-  int descriptor_ = -1;
+  // Where record n begins; Failure 63 for a number that has no 32-bit offset.
+  static std::uint64_t recordOffset(std::int32_t n);
+  static float recordCountOf(std::int64_t size);
+
+  int descriptor_ = -1;  // on Windows, the file's handle
   float recordCount_ = 0;
   std::array<char, recordSize> buffer_{};
 };

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -283,25 +282,6 @@ std::optional<DWORD> readAt(HANDLE handle, char* into, DWORD size, std::uint64_t
 
 }  // namespace
 
-BookFile::~BookFile() {
-  close();
-}
-
-BookFile::BookFile(BookFile&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)),
-      recordCount_(other.recordCount_),
-      buffer_(other.buffer_) {}
-
-BookFile& BookFile::operator=(BookFile&& other) noexcept {
-  if (this != &other) {
-    close();
-    descriptor_ = std::exchange(other.descriptor_, -1);
-    recordCount_ = other.recordCount_;
-    buffer_ = other.buffer_;
-  }
-  return *this;
-}
-
 void BookFile::openBookFile(const std::string& directory) {
   close();
   const NoCriticalErrorBox quietly;
@@ -310,17 +290,12 @@ void BookFile::openBookFile(const std::string& directory) {
   Handle book = openOrCreate(prefix);
   requireRegularFile(book.get());
   const std::int64_t size = measure(book.get());
-  recordCount_ = static_cast<float>(static_cast<double>(size) / static_cast<double>(recordSize));
+  recordCount_ = recordCountOf(size);
   descriptor_ = handleToInt(book.release());
 }
 
 void BookFile::readRecord(std::int32_t n) {
-  if (n <= 0)
-    throw Failure(FailureCode::badRecordNumber, kWhereRead);
-  const std::uint64_t offset = static_cast<std::uint64_t>(n - 1) * recordSize;
-  if (offset > std::numeric_limits<std::uint32_t>::max()) {
-    throw Failure(FailureCode::badRecordNumber, kWhereRead);
-  }
+  const std::uint64_t offset = recordOffset(n);
   const NoCriticalErrorBox quietly;
   const std::optional<DWORD> got =
       readAt(intToHandle(descriptor_), buffer_.data(), static_cast<DWORD>(buffer_.size()), offset);
