@@ -1,4 +1,5 @@
-#include "tools/BookIo.h"
+// The tools' files on POSIX systems.
+#include "tools/BookIoSystem.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,23 +7,31 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <utility>
 
-#include "tools/QuotedName.h"
-
 namespace zorabel {
 
-namespace {
+namespace bookio {
 
-FileError fileError(const char* doing, const std::string& path, int err) {
-  return FileError(std::string("cannot ") + doing + " " + quotedName(path) + ": " +
-                   std::strerror(err));
+ReadDescriptor::ReadDescriptor(const std::string& path) {
+  do {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  } while (fd_ < 0 && errno == EINTR);
+  if (fd_ < 0)
+    throw fileError("read", path, errno);
+  struct stat status {};
+  if (::fstat(fd_, &status) == 0 && S_ISDIR(status.st_mode)) {
+    ::close(fd_);
+    throw fileError("read", path, EISDIR);
+  }
 }
 
-// Reads until `buffer` is full or the file ends; the number of bytes read.
+ReadDescriptor::~ReadDescriptor() {
+  ::close(fd_);
+}
+
 std::size_t readFully(int fd, char* buffer, std::size_t size, const std::string& path) {
   std::size_t filled = 0;
   while (filled < size) {
@@ -38,28 +47,11 @@ std::size_t readFully(int fd, char* buffer, std::size_t size, const std::string&
   return filled;
 }
 
-class ReadDescriptor {
- public:
-  explicit ReadDescriptor(const std::string& path) {
-    do {
-      fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    } while (fd_ < 0 && errno == EINTR);
-    if (fd_ < 0)
-      throw fileError("read", path, errno);
-    struct stat status {};
-    if (::fstat(fd_, &status) == 0 && S_ISDIR(status.st_mode)) {
-      ::close(fd_);
-      throw fileError("read", path, EISDIR);
-    }
-  }
-  ~ReadDescriptor() { ::close(fd_); }
-  ReadDescriptor(const ReadDescriptor&) = delete;
-  ReadDescriptor& operator=(const ReadDescriptor&) = delete;
-  int get() const { return fd_; }
+}  // namespace bookio
 
- private:
-  int fd_ = -1;
-};
+namespace {
+
+using bookio::fileError;
 
 mode_t creationMode() {
   const mode_t mask = ::umask(0);
@@ -90,41 +82,16 @@ std::optional<struct stat> replaceableFile(const std::string& path, Replace repl
   struct stat status {};
   if (::lstat(path.c_str(), &status) != 0)
     return std::nullopt;  // absent, or unreachable: creating the file beside it will say why
-  if (!S_ISREG(status.st_mode)) {
-    throw FileError(quotedName(path) + " is " + kindOfFile(status.st_mode) +
-                    ", not a regular file; only a regular file is ever replaced");
-  }
+  if (!S_ISREG(status.st_mode))
+    throw bookio::notRegularFile(path, kindOfFile(status.st_mode));
   if (replace == Replace::never)
-    throw FileError(quotedName(path) + " exists; give --force to replace it");
-  if (status.st_nlink > 1) {
-    throw FileError(quotedName(path) + " has " + std::to_string(status.st_nlink) +
-                    " hard links; it is left as it is, since replacing it would part them and "
-                    "writing into it could leave it half-written (remove it first)");
-  }
+    throw bookio::existsWithoutForce(path);
+  if (status.st_nlink > 1)
+    throw bookio::hardLinked(path, status.st_nlink);
   return status;
 }
 
 }  // namespace
-
-void readInPieces(const std::string& path, std::size_t pieceSize,
-                  const std::function<bool(std::string_view)>& take) {
-  const ReadDescriptor file(path);
-  std::string piece(pieceSize, '\0');
-  for (;;) {
-    const std::size_t got = readFully(file.get(), piece.data(), piece.size(), path);
-    if (got == 0 || !take(std::string_view(piece).substr(0, got)) || got < pieceSize)
-      return;
-  }
-}
-
-std::string readWholeFile(const std::string& path) {
-  std::string bytes;
-  readInPieces(path, 1 << 16, [&](std::string_view piece) {
-    bytes += piece;
-    return true;
-  });
-  return bytes;
-}
 
 bool pathExists(const std::string& path) {
   struct stat status {};

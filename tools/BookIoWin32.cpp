@@ -7,29 +7,40 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <utility>
 
-#include "tools/BookIo.h"
-#include "tools/QuotedName.h"
+#include "tools/BookIoSystem.h"
 
 namespace zorabel {
 
 namespace {
-
-FileError fileError(const char* doing, const std::string& path, int err) {
-  return FileError(std::string("cannot ") + doing + " " + quotedName(path) + ": " +
-                   std::strerror(err));
-}
 
 // The piece of `size` the runtime's int-sized reads and writes take at once.
 unsigned int chunk(std::size_t size) {
   return static_cast<unsigned int>(std::min<std::size_t>(size, INT_MAX));
 }
 
-// Reads until `buffer` is full or the file ends; the number of bytes read.
+}  // namespace
+
+namespace bookio {
+
+ReadDescriptor::ReadDescriptor(const std::string& path) {
+  fd_ = ::_open(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  if (fd_ < 0)
+    throw fileError("read", path, errno);
+  struct _stat64 status {};
+  if (::_fstat64(fd_, &status) == 0 && (status.st_mode & _S_IFDIR) != 0) {
+    ::_close(fd_);
+    throw fileError("read", path, EISDIR);
+  }
+}
+
+ReadDescriptor::~ReadDescriptor() {
+  ::_close(fd_);
+}
+
 std::size_t readFully(int fd, char* buffer, std::size_t size, const std::string& path) {
   std::size_t filled = 0;
   while (filled < size) {
@@ -43,26 +54,11 @@ std::size_t readFully(int fd, char* buffer, std::size_t size, const std::string&
   return filled;
 }
 
-class ReadDescriptor {
- public:
-  explicit ReadDescriptor(const std::string& path) {
-    fd_ = ::_open(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-    if (fd_ < 0)
-      throw fileError("read", path, errno);
-    struct _stat64 status {};
-    if (::_fstat64(fd_, &status) == 0 && (status.st_mode & _S_IFDIR) != 0) {
-      ::_close(fd_);
-      throw fileError("read", path, EISDIR);
-    }
-  }
-  ~ReadDescriptor() { ::_close(fd_); }
-  ReadDescriptor(const ReadDescriptor&) = delete;
-  ReadDescriptor& operator=(const ReadDescriptor&) = delete;
-  int get() const { return fd_; }
+}  // namespace bookio
 
- private:
-  int fd_ = -1;
-};
+namespace {
+
+using bookio::fileError;
 
 // What a failed MoveFileEx means, as the runtime's error numbers say it.
 int errnoForMove(DWORD err) {
@@ -106,40 +102,15 @@ void requireReplaceable(const std::string& path, Replace replace) {
   if (!known)
     return;
   const DWORD notRegular = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
-  if (!onDisk || (information.dwFileAttributes & notRegular) != 0) {
-    throw FileError(quotedName(path) + " is " + kindOfFile(information.dwFileAttributes) +
-                    ", not a regular file; only a regular file is ever replaced");
-  }
+  if (!onDisk || (information.dwFileAttributes & notRegular) != 0)
+    throw bookio::notRegularFile(path, kindOfFile(information.dwFileAttributes));
   if (replace == Replace::never)
-    throw FileError(quotedName(path) + " exists; give --force to replace it");
-  if (information.nNumberOfLinks > 1) {
-    throw FileError(quotedName(path) + " has " + std::to_string(information.nNumberOfLinks) +
-                    " hard links; it is left as it is, since replacing it would part them and "
-                    "writing into it could leave it half-written (remove it first)");
-  }
+    throw bookio::existsWithoutForce(path);
+  if (information.nNumberOfLinks > 1)
+    throw bookio::hardLinked(path, information.nNumberOfLinks);
 }
 
 }  // namespace
-
-void readInPieces(const std::string& path, std::size_t pieceSize,
-                  const std::function<bool(std::string_view)>& take) {
-  const ReadDescriptor file(path);
-  std::string piece(pieceSize, '\0');
-  for (;;) {
-    const std::size_t got = readFully(file.get(), piece.data(), piece.size(), path);
-    if (got == 0 || !take(std::string_view(piece).substr(0, got)) || got < pieceSize)
-      return;
-  }
-}
-
-std::string readWholeFile(const std::string& path) {
-  std::string bytes;
-  readInPieces(path, 1 << 16, [&](std::string_view piece) {
-    bytes += piece;
-    return true;
-  });
-  return bytes;
-}
 
 bool pathExists(const std::string& path) {
   return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
