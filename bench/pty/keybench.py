@@ -214,10 +214,10 @@ def measure_notice(zorabel):
             "status": status}
 
 
-def expand(spec):
+def expand(pieces):
     """'label:Key*N Key ...' pieces -> [(label or None, [keys])]."""
     segments = []
-    for piece in spec:
+    for piece in pieces:
         label, _, keys = piece.rpartition(":")
         names = []
         for token in keys.split():
