@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "book/BookFile.h"
-#include "book/BookText.h"
+#include "book/TextPacker.h"
 #include "browser/ContentsTable.h"
 #include "console/Failure.h"
 #include "data/Contents.h"

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "book/BookFile.h"
-#include "book/BookText.h"
+#include "book/TextPacker.h"
 #include "console/Cp437.h"
 
 namespace zorabel {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "book/BookFile.h"
-#include "book/BookText.h"
+#include "book/TextPacker.h"
 #include "browser/ContentsTable.h"
 #include "data/Contents.h"
 #include "tests/support/TempDirectory.h"

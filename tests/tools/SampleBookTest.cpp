@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "book/BookFile.h"
-#include "book/BookText.h"
+#include "book/TextPacker.h"
 
 namespace zorabel {
 namespace {

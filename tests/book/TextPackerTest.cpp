@@ -1,4 +1,4 @@
-#include "book/BookText.h"
+#include "book/TextPacker.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

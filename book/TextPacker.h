@@ -1,4 +1,4 @@
-// BookText: book records as text and back, and what in a book would not read as meant.
+// TextPacker: book records as text and back, and what in a book would not read as meant.
 // Byte strings and streams of them, no files: shared by rndtool and the sample-book maker.
 #pragma once
 

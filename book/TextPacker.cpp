@@ -1,4 +1,4 @@
-#include "book/BookText.h"
+#include "book/TextPacker.h"
 
 #include <algorithm>
 #include <array>
