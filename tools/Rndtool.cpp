@@ -12,7 +12,11 @@
 #include <string_view>
 #include <utility>
 
+#include "book/BookCheck.h"
 #include "book/BookFile.h"
+#include "book/BookUnpack.h"
+#include "book/PageRecords.h"
+#include "book/TextChanges.h"
 #include "book/TextPacker.h"
 #include "browser/ContentsTable.h"
 #include "console/Failure.h"

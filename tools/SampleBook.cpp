@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "book/BookFile.h"
+#include "book/PageRecords.h"
+#include "book/TextChanges.h"
 #include "book/TextPacker.h"
 #include "console/Cp437.h"
 

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "book/BookCheck.h"
 #include "book/BookFile.h"
-#include "book/TextPacker.h"
 #include "browser/ContentsTable.h"
 #include "data/Contents.h"
 #include "tests/support/TempDirectory.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "book/BookCheck.h"
 #include "book/BookFile.h"
-#include "book/TextPacker.h"
 
 namespace zorabel {
 namespace {
