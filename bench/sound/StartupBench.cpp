@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/PtySession.h"
+#include "tests/support/PtyProgram.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using zorabel::testing::EnvironmentChange;
-using zorabel::testing::PtySession;
+using zorabel::testing::PtyProgram;
 
 struct Arm {
   const char* name;
@@ -27,7 +27,7 @@ struct Arm {
 // From the start of the process to the last byte of its first screen.
 double firstScreenMilliseconds(const fs::path& program, const fs::path& directory,
                                const std::vector<EnvironmentChange>& environment) {
-  PtySession session(program, directory, environment);
+  PtyProgram session(program, directory, environment);
   if (!session.readUntilQuiet(250ms, 10s))
     return -1;
   const std::chrono::duration<double, std::milli> elapsed =

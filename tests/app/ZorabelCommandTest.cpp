@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/support/PtySession.h"
+#include "tests/support/PtyProgram.h"
 #include "tests/support/TempDirectory.h"
 
 namespace zorabel {
@@ -118,7 +118,7 @@ TEST(ZorabelCommand, RunsInTheDirectoryGiven) {
   std::ofstream(launcher) << "#!/bin/sh\nexec '" ZORABEL_PROGRAM "' '" << books.path().string()
                           << "'\n";
   fs::permissions(launcher, fs::perms::owner_all);
-  testing::PtySession session(launcher, startedIn.path(),
+  testing::PtyProgram session(launcher, startedIn.path(),
                               {{"TERM", "xterm"},
                                {"SSH_CONNECTION", std::nullopt},
                                {"SDL_AUDIODRIVER", "zorabel-no-such-driver"}});

@@ -8,7 +8,7 @@
 
 #include "hosts/sound/DeviceSoundOutput.h"
 #include "tests/sound/WaveAnalysis.h"
-#include "tests/support/PtySession.h"
+#include "tests/support/PtyProgram.h"
 
 namespace zorabel {
 namespace {
@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using testing::frequencyOf;
 using testing::part;
-using testing::PtySession;
+using testing::PtyProgram;
 using testing::secondsOfFineSteps;
 using testing::soundings;
 
@@ -42,8 +42,8 @@ class ProgramTones : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(directory_); }
 
-  PtySession start() {
-    return PtySession(ZORABEL_PROGRAM, directory_,
+  PtyProgram start() {
+    return PtyProgram(ZORABEL_PROGRAM, directory_,
                       {{"SDL_AUDIODRIVER", "disk"},
                        {"SDL_DISKAUDIOFILE", recording().string()},
                        {"TERM", "xterm-256color"},
@@ -73,7 +73,7 @@ class ProgramTones : public ::testing::Test {
 
 TEST_F(ProgramTones, UnknownKeysInTheMenuAndThePageViewSoundTheirTones) {
   fs::create_symlink(fs::path(ZORABEL_SAMPLE_BOOK), directory_ / "tomarind.rnd");
-  PtySession program = start();
+  PtyProgram program = start();
   ASSERT_TRUE(program.started());
   ASSERT_TRUE(program.readUntilQuiet(300ms, 10s)) << "no first screen";
   EXPECT_FALSE(mapsSdl(program.pid())) << "the sound library was loaded before any tone";
@@ -96,7 +96,7 @@ TEST_F(ProgramTones, UnknownKeysInTheMenuAndThePageViewSoundTheirTones) {
 TEST_F(ProgramTones, TheErrorTrapSoundsItsLongerTone) {
   // A directory in the book file's place can be neither opened nor created as a file.
   fs::create_directory(directory_ / "tomarind.rnd");
-  PtySession program = start();
+  PtyProgram program = start();
   ASSERT_TRUE(program.started());
   const auto status = program.waitForExit(15s);
   ASSERT_TRUE(status) << "the error trap did not end the program";

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "tests/support/BuiltPrograms.h"
-#include "tests/support/PtySession.h"
+#include "tests/support/PtyProgram.h"
 #include "tests/terminal/EmulatedTerminal.h"
 
 namespace zorabel {
@@ -98,7 +98,7 @@ class Session {
       pty_.send(reply);
   }
 
-  testing::PtySession pty_;
+  testing::PtyProgram pty_;
   termios before_{};
   EmulatedTerminal terminal_;
 };

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "tests/support/BuiltPrograms.h"
-#include "tests/support/PtySession.h"
+#include "tests/support/PtyProgram.h"
 #include "tests/support/TempDirectory.h"
 #include "tests/terminal/EmulatedTerminal.h"
 
@@ -60,7 +60,7 @@ class Session {
   }
 
   EmulatedTerminal& terminal() { return terminal_; }
-  testing::PtySession& pty() { return pty_; }
+  testing::PtyProgram& pty() { return pty_; }
   const std::string& output() const { return pty_.output(); }
   pid_t pid() const { return pty_.pid(); }
 
@@ -100,7 +100,7 @@ class Session {
       pty_.send(reply);
   }
 
-  testing::PtySession pty_;
+  testing::PtyProgram pty_;
   termios before_{};
   EmulatedTerminal terminal_;
 };
@@ -141,7 +141,7 @@ class Robustness : public ::testing::Test {
 };
 
 // The wait status once the program has ended, reading none of its output meanwhile.
-std::optional<int> waitWithoutReading(testing::PtySession& pty, std::chrono::milliseconds limit) {
+std::optional<int> waitWithoutReading(testing::PtyProgram& pty, std::chrono::milliseconds limit) {
   const auto end = Clock::now() + limit;
   while (!pty.status() && Clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

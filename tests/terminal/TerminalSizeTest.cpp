@@ -19,7 +19,7 @@
 
 #include "hosts/terminal/ScreenWriter.h"
 #include "hosts/terminal/TerminalHost.h"
-#include "tests/support/PtySession.h"
+#include "tests/support/PtyProgram.h"
 #include "tests/support/TempDirectory.h"
 #include "tests/terminal/EmulatedTerminal.h"
 #include "tests/terminal/GridOnTerminal.h"
@@ -61,7 +61,7 @@ class SizedSession {
   }
 
   EmulatedTerminal& terminal() { return terminal_; }
-  testing::PtySession& pty() { return pty_; }
+  testing::PtyProgram& pty() { return pty_; }
   const std::vector<TerminalSize>& growRequests() const { return growRequests_; }
 
   bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
@@ -133,7 +133,7 @@ class SizedSession {
       pty_.send(reply);
   }
 
-  testing::PtySession pty_;
+  testing::PtyProgram pty_;
   EmulatedTerminal terminal_;
   GrowRequest grow_;
   std::vector<TerminalSize> growRequests_;

@@ -1,4 +1,4 @@
-// PtySession: one run of a program in a pseudo-terminal (80 by 25 unless told), for end-to-end
+// PtyProgram: one run of a program in a pseudo-terminal (80 by 25 unless told), for end-to-end
 // checks.
 #pragma once
 
@@ -30,11 +30,11 @@ struct PtySize {
   int columns = 80;
 };
 
-class PtySession {
+class PtyProgram {
  public:
   using Clock = std::chrono::steady_clock;
 
-  PtySession(const std::filesystem::path& program, const std::filesystem::path& directory,
+  PtyProgram(const std::filesystem::path& program, const std::filesystem::path& directory,
              const std::vector<EnvironmentChange>& changes, PtySize size = {}) {
     winsize window{};
     window.ws_row = static_cast<unsigned short>(size.rows);
@@ -56,7 +56,7 @@ class PtySession {
     close(slave);
   }
 
-  ~PtySession() {
+  ~PtyProgram() {
     if (pid_ > 0 && !status_) {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
@@ -65,8 +65,8 @@ class PtySession {
       close(master_);
   }
 
-  PtySession(const PtySession&) = delete;
-  PtySession& operator=(const PtySession&) = delete;
+  PtyProgram(const PtyProgram&) = delete;
+  PtyProgram& operator=(const PtyProgram&) = delete;
 
   bool started() const { return pid_ > 0; }
   pid_t pid() const { return pid_; }
