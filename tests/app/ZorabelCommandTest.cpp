@@ -118,19 +118,19 @@ TEST(ZorabelCommand, RunsInTheDirectoryGiven) {
   std::ofstream(launcher) << "#!/bin/sh\nexec '" ZORABEL_PROGRAM "' '" << books.path().string()
                           << "'\n";
   fs::permissions(launcher, fs::perms::owner_all);
-  testing::PtyProgram session(launcher, startedIn.path(),
+  testing::PtyProgram program(launcher, startedIn.path(),
                               {{"TERM", "xterm"},
                                {"SSH_CONNECTION", std::nullopt},
                                {"SDL_AUDIODRIVER", "zorabel-no-such-driver"}});
-  ASSERT_TRUE(session.started());
+  ASSERT_TRUE(program.started());
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!fs::exists(books.path() / "tomarind.rnd") &&
          std::chrono::steady_clock::now() < deadline) {
-    session.readFor(std::chrono::milliseconds(20));
+    program.readFor(std::chrono::milliseconds(20));
   }
   EXPECT_TRUE(fs::exists(books.path() / "tomarind.rnd"));
   EXPECT_FALSE(fs::exists(startedIn.path() / "tomarind.rnd"));
-  const auto status = session.terminate(std::chrono::seconds(5));
+  const auto status = program.terminate(std::chrono::seconds(5));
   ASSERT_TRUE(status.has_value());
 }
 

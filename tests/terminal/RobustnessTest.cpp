@@ -2,7 +2,6 @@
 // a terminal whose output is stopped, bells by the page, other code writing to stderr.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -12,7 +11,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +18,7 @@
 #include "tests/support/BuiltPrograms.h"
 #include "tests/support/PtyProgram.h"
 #include "tests/support/TempDirectory.h"
+#include "tests/support/ZorabelOnEmulatedTerminal.h"
 #include "tests/terminal/EmulatedTerminal.h"
 
 namespace zorabel {
@@ -29,81 +28,21 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using testing::EmulatedTerminal;
 using testing::EnvironmentChange;
+using testing::quietEnvironment;
 using testing::TempDirectory;
+using testing::ZorabelOnEmulatedTerminal;
 
 constexpr auto second = std::chrono::milliseconds(1000);
 
 using testing::programPath;
 using testing::sampleBook;
 
-std::vector<EnvironmentChange> quietEnvironment() {
-  return {{"TERM", "xterm-256color"},
-          {"LANG", "C.UTF-8"},
-          {"COLORTERM", std::nullopt},
-          {"SSH_CONNECTION", std::nullopt},
-          {"SSH_TTY", std::nullopt},
-          // No sound device, whatever this machine has: every tone rings the bell.
-          {"SDL_AUDIODRIVER", "zorabel-no-such-driver"}};
+// The menu is up: its first entry highlighted, the exit key named at the foot.
+bool showsMenu(EmulatedTerminal& terminal) {
+  const VTermColor background = terminal.cell(3, 1).background;
+  return VTERM_COLOR_IS_INDEXED(&background) && background.indexed.idx == 7 &&
+         terminal.rowText(25).rfind("[ESC] - EXIT", 0) == 0;
 }
-
-// zorabel in an 80x25 pseudo-terminal, its output kept and fed to libvterm.
-class Session {
- public:
-  explicit Session(const fs::path& directory,
-                   std::vector<EnvironmentChange> environment = quietEnvironment())
-      : pty_(programPath(), directory, environment) {
-    before_ = pty_.initialModes();
-    pty_.onOutput([this](std::string_view bytes) {
-      terminal_.feed(std::string(bytes));
-      answer();
-    });
-  }
-
-  EmulatedTerminal& terminal() { return terminal_; }
-  testing::PtyProgram& pty() { return pty_; }
-  const std::string& output() const { return pty_.output(); }
-  pid_t pid() const { return pty_.pid(); }
-
-  bool modesGivenBack() const {
-    termios now{};
-    tcgetattr(pty_.master(), &now);
-    return now.c_iflag == before_.c_iflag && now.c_oflag == before_.c_oflag &&
-           now.c_cflag == before_.c_cflag && now.c_lflag == before_.c_lflag;
-  }
-
-  bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto end = Clock::now() + limit;
-    while (Clock::now() < end) {
-      if (done())
-        return true;
-      if (!pty_.readFor(std::chrono::milliseconds(20)) && pty_.status())
-        return done();
-    }
-    return done();
-  }
-
-  bool showsMenu() {
-    const VTermColor background = terminal_.cell(3, 1).background;
-    return VTERM_COLOR_IS_INDEXED(&background) && background.indexed.idx == 7 &&
-           terminal_.rowText(25).rfind("[ESC] - EXIT", 0) == 0;
-  }
-
-  void key(VTermKey key) {
-    terminal_.key(key);
-    answer();
-  }
-
- private:
-  void answer() {
-    const std::string reply = terminal_.takeOutput();
-    if (!reply.empty() && !pty_.status())
-      pty_.send(reply);
-  }
-
-  testing::PtyProgram pty_;
-  termios before_{};
-  EmulatedTerminal terminal_;
-};
 
 // After the last switch to the alternate screen and the last hiding of the cursor, the
 // program switched back and showed the cursor.
@@ -158,48 +97,48 @@ TEST_F(Robustness, SignalsEndTheRunWhileTheTerminalTakesNoOutput) {
       const std::string what =
           std::string(block == Block::outputStopped ? "stopped output, " : "reader stopped, ") +
           sigabbrev_np(signal);
-      Session session(directory_.path());
-      ASSERT_TRUE(session.pumpUntil([&] { return session.showsMenu(); }, 3 * second));
-      const int slave = open(ptsname(session.pty().master()), O_RDWR | O_NOCTTY);
+      ZorabelOnEmulatedTerminal program(directory_.path());
+      ASSERT_TRUE(program.pumpUntil([&] { return showsMenu(program.terminal()); }, 3 * second));
+      const int slave = open(ptsname(program.pty().master()), O_RDWR | O_NOCTTY);
       ASSERT_GE(slave, 0);
       if (block == Block::outputStopped) {
         ASSERT_EQ(tcflow(slave, TCOOFF), 0);
         for (int i = 0; i < 3; ++i)
-          session.key(VTERM_KEY_DOWN);
-        session.pty().readDuring(std::chrono::milliseconds(100));
+          program.key(VTERM_KEY_DOWN);
+        program.pty().readDuring(std::chrono::milliseconds(100));
       } else {
-        session.key(VTERM_KEY_ENTER);
+        program.key(VTERM_KEY_ENTER);
         // Far more pages than the terminal holds, each seen on its own (typed ahead, keys
         // are dropped).
         for (int page = 0; page < 200; ++page) {
-          session.key(VTERM_KEY_PAGEDOWN);
+          program.key(VTERM_KEY_PAGEDOWN);
           std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
       }
       const auto sent = Clock::now();
-      kill(session.pid(), signal);
-      const auto status = waitWithoutReading(session.pty(), 3 * second);
+      kill(program.pid(), signal);
+      const auto status = waitWithoutReading(program.pty(), 3 * second);
       const auto took = std::chrono::duration<double>(Clock::now() - sent).count();
       tcflow(slave, TCOON);
       close(slave);
       ASSERT_TRUE(status.has_value()) << what << ": went unheard";
       EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << what;
-      EXPECT_TRUE(session.modesGivenBack()) << what;
+      EXPECT_TRUE(program.modesGivenBack()) << what;
       RecordProperty("seconds_to_exit, " + what, std::to_string(took));
     }
   }
 }
 
 TEST_F(Robustness, SighupSentByHandGivesTheTerminalBack) {
-  Session session(directory_.path());
-  ASSERT_TRUE(session.pumpUntil([&] { return session.showsMenu(); }, 3 * second));
-  kill(session.pid(), SIGHUP);
-  const auto status = session.pty().waitForExit(3 * second);
+  ZorabelOnEmulatedTerminal program(directory_.path());
+  ASSERT_TRUE(program.pumpUntil([&] { return showsMenu(program.terminal()); }, 3 * second));
+  kill(program.pid(), SIGHUP);
+  const auto status = program.pty().waitForExit(3 * second);
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
-  EXPECT_TRUE(session.modesGivenBack());
-  EXPECT_TRUE(screenGivenBack(session.output()));
-  EXPECT_EQ(session.terminal().rowText(25).rfind("[ESC] - EXIT", 0), 0u) << "the last screen stays";
+  EXPECT_TRUE(program.modesGivenBack());
+  EXPECT_TRUE(screenGivenBack(program.output()));
+  EXPECT_EQ(program.terminal().rowText(25).rfind("[ESC] - EXIT", 0), 0u) << "the last screen stays";
 }
 
 // Signals that end a process and that the program has no use for end the run as SIGTERM
@@ -208,15 +147,15 @@ class DeadlySignal : public Robustness, public ::testing::WithParamInterface<int
 
 TEST_P(DeadlySignal, GivesTheTerminalBackThenEndsTheProcessAsTheSignalWould) {
   const int signal = GetParam();
-  Session session(directory_.path());
-  ASSERT_TRUE(session.pumpUntil([&] { return session.showsMenu(); }, 3 * second));
-  kill(session.pid(), signal);
-  const auto status = session.pty().waitForExit(3 * second);
+  ZorabelOnEmulatedTerminal program(directory_.path());
+  ASSERT_TRUE(program.pumpUntil([&] { return showsMenu(program.terminal()); }, 3 * second));
+  kill(program.pid(), signal);
+  const auto status = program.pty().waitForExit(3 * second);
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal) << "status " << *status;
-  EXPECT_TRUE(session.modesGivenBack());
-  EXPECT_TRUE(screenGivenBack(session.output()));
-  EXPECT_EQ(session.terminal().rowText(25).rfind("[ESC] - EXIT", 0), 0u) << "the last screen stays";
+  EXPECT_TRUE(program.modesGivenBack());
+  EXPECT_TRUE(screenGivenBack(program.output()));
+  EXPECT_EQ(program.terminal().rowText(25).rfind("[ESC] - EXIT", 0), 0u) << "the last screen stays";
 }
 
 std::string signalName(const ::testing::TestParamInfo<int>& info) {
@@ -234,17 +173,17 @@ INSTANTIATE_TEST_SUITE_P(Robustness, DeadlySignal,
 // A book whose every byte is the bell character: each of its pages is 1600 of them.
 TEST_F(Robustness, APageOfBellsRingsOnce) {
   testing::writeFile(directory_ / "tomarind.rnd", std::string(10301 * 80, '\a'));
-  Session session(directory_.path());
-  auto& screen = session.terminal();
-  ASSERT_TRUE(session.pumpUntil([&] { return session.showsMenu(); }, 3 * second));
+  ZorabelOnEmulatedTerminal program(directory_.path());
+  auto& screen = program.terminal();
+  ASSERT_TRUE(program.pumpUntil([&] { return showsMenu(program.terminal()); }, 3 * second));
   const int before = screen.bells();
-  session.key(VTERM_KEY_ENTER);
-  ASSERT_TRUE(session.pumpUntil([&] { return screen.bells() > before; }, second));
+  program.key(VTERM_KEY_ENTER);
+  ASSERT_TRUE(program.pumpUntil([&] { return screen.bells() > before; }, second));
   for (int page = 0; page < 3; ++page) {
-    session.key(VTERM_KEY_PAGEDOWN);
-    session.pty().readUntilQuiet(std::chrono::milliseconds(200), 2 * second);
+    program.key(VTERM_KEY_PAGEDOWN);
+    program.pty().readUntilQuiet(std::chrono::milliseconds(200), 2 * second);
   }
-  session.pty().readUntilQuiet(std::chrono::milliseconds(200), 2 * second);
+  program.pty().readUntilQuiet(std::chrono::milliseconds(200), 2 * second);
   EXPECT_LE(screen.bells() - before, 4) << "four pages shown";
 }
 
@@ -252,43 +191,43 @@ TEST_F(Robustness, APageOfBellsRingsOnce) {
 // of it reaches the screen, and all of it shows once the terminal is given back.
 TEST_F(Robustness, ForeignWriteToStandardErrorWaitsUntilTheTerminalIsGivenBack) {
   const auto environment = withForeignErrorWriter();
-  Session session(directory_.path(), environment);
-  auto& screen = session.terminal();
-  ASSERT_TRUE(session.pumpUntil([&] { return session.showsMenu(); }, 3 * second));
+  ZorabelOnEmulatedTerminal program(directory_.path(), environment);
+  auto& screen = program.terminal();
+  ASSERT_TRUE(program.pumpUntil([&] { return showsMenu(program.terminal()); }, 3 * second));
   testing::writeFile(directory_ / "write-to-stderr", "");
   ASSERT_TRUE(
-      session.pumpUntil([&] { return fs::exists(directory_.path() / "written"); }, 3 * second));
-  session.key(VTERM_KEY_DOWN);  // a frame drawn after it
-  session.pty().readUntilQuiet(std::chrono::milliseconds(100), second);
+      program.pumpUntil([&] { return fs::exists(directory_.path() / "written"); }, 3 * second));
+  program.key(VTERM_KEY_DOWN);  // a frame drawn after it
+  program.pty().readUntilQuiet(std::chrono::milliseconds(100), second);
   const std::string line = "foreign complaint on stderr";
-  EXPECT_EQ(session.output().find(line), std::string::npos) << "written on the screen";
+  EXPECT_EQ(program.output().find(line), std::string::npos) << "written on the screen";
   for (int row = 1; row <= 25; ++row)
     EXPECT_EQ(screen.rowText(row).find("foreign"), std::string::npos) << "row " << row;
-  kill(session.pid(), SIGTERM);
-  ASSERT_TRUE(session.pty().waitForExit(3 * second).has_value());
-  const auto shown = session.output().find(line);
+  kill(program.pid(), SIGTERM);
+  ASSERT_TRUE(program.pty().waitForExit(3 * second).has_value());
+  const auto shown = program.output().find(line);
   ASSERT_NE(shown, std::string::npos) << "what was written is lost";
-  EXPECT_GT(shown, session.output().rfind("\x1b[?1049l"))
+  EXPECT_GT(shown, program.output().rfind("\x1b[?1049l"))
       << "shown before the screen was given back";
-  EXPECT_TRUE(screenGivenBack(session.output()));
+  EXPECT_TRUE(screenGivenBack(program.output()));
 }
 
 TEST_F(Robustness, KeptStandardErrorDoesNotHoldTheEndWhileOutputIsStopped) {
   const auto environment = withForeignErrorWriter();
-  Session session(directory_.path(), environment);
-  ASSERT_TRUE(session.pumpUntil([&] { return session.showsMenu(); }, 3 * second));
+  ZorabelOnEmulatedTerminal program(directory_.path(), environment);
+  ASSERT_TRUE(program.pumpUntil([&] { return showsMenu(program.terminal()); }, 3 * second));
   testing::writeFile(directory_ / "write-to-stderr", "");
   ASSERT_TRUE(
-      session.pumpUntil([&] { return fs::exists(directory_.path() / "written"); }, 3 * second));
-  const int slave = open(ptsname(session.pty().master()), O_RDWR | O_NOCTTY);
+      program.pumpUntil([&] { return fs::exists(directory_.path() / "written"); }, 3 * second));
+  const int slave = open(ptsname(program.pty().master()), O_RDWR | O_NOCTTY);
   ASSERT_GE(slave, 0);
   ASSERT_EQ(tcflow(slave, TCOOFF), 0);
-  kill(session.pid(), SIGTERM);
-  const auto status = waitWithoutReading(session.pty(), 3 * second);
+  kill(program.pid(), SIGTERM);
+  const auto status = waitWithoutReading(program.pty(), 3 * second);
   tcflow(slave, TCOON);
   close(slave);
   ASSERT_TRUE(status.has_value()) << "held by what standard error kept";
-  EXPECT_TRUE(session.modesGivenBack());
+  EXPECT_TRUE(program.modesGivenBack());
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 // The real zorabel in pseudo-terminals of many sizes, with libvterm as the terminal; the
 // screens it must show come from zorabel-replay, run on the same keys.
 #include <gtest/gtest.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -10,17 +8,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <optional>
-#include <regex>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "hosts/terminal/ScreenWriter.h"
 #include "hosts/terminal/TerminalHost.h"
-#include "tests/support/PtyProgram.h"
 #include "tests/support/TempDirectory.h"
+#include "tests/support/ZorabelOnEmulatedTerminal.h"
 #include "tests/terminal/EmulatedTerminal.h"
 #include "tests/terminal/GridOnTerminal.h"
 #include "tests/terminal/ReplayScreens.h"
@@ -33,111 +29,28 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using testing::commandOutput;
 using testing::EmulatedTerminal;
+using testing::GrowRequest;
+using testing::quietEnvironment;
 using testing::showsGrid;
 using testing::TmuxCapture;
 using testing::VTermCell;
+using testing::ZorabelOnEmulatedTerminal;
 
 constexpr auto second = std::chrono::milliseconds(1000);
 
-// What the terminal does with the program's request to grow.
-enum class GrowRequest { ignored, honoured };
+// The features the emulated terminal is checked with: a plain sixteen-colour terminal.
+TerminalFeatures sixteenColours() {
+  return TerminalFeatures{};
+}
 
-// zorabel in a pseudo-terminal of the given size, its output fed to libvterm.
-class SizedSession {
- public:
-  SizedSession(const fs::path& directory, const std::string& term, TerminalSize size,
-               GrowRequest grow)
-      : pty_(testing::programPath("zorabel"), directory,
-             {{"TERM", term},
-              {"LANG", "C.UTF-8"},
-              {"COLORTERM", std::nullopt},
-              {"SSH_CONNECTION", std::nullopt},
-              {"SSH_TTY", std::nullopt},
-              {"SDL_AUDIODRIVER", "zorabel-no-such-driver"}},
-             {size.rows, size.columns}),
-        terminal_(size.rows, size.columns),
-        grow_(grow) {
-    pty_.onOutput([this](std::string_view bytes) { take(bytes); });
-  }
-
-  EmulatedTerminal& terminal() { return terminal_; }
-  testing::PtyProgram& pty() { return pty_; }
-  const std::vector<TerminalSize>& growRequests() const { return growRequests_; }
-
-  bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto end = Clock::now() + limit;
-    while (Clock::now() < end) {
-      if (done())
-        return true;
-      if (!pty_.readFor(std::chrono::milliseconds(20)) && pty_.status())
-        return done();
-    }
-    return done();
-  }
-
-  // Waits for the program to end and reads what it wrote last; its exit status, or none.
-  std::optional<int> exitStatus(std::chrono::milliseconds limit) {
-    pumpUntil([&] { return pty_.status().has_value(); }, limit);
-    if (!pty_.status())
-      return std::nullopt;
-    while (pty_.readFor(std::chrono::milliseconds(50))) {
-    }
-    return WIFEXITED(*pty_.status()) ? WEXITSTATUS(*pty_.status()) : 128 + WTERMSIG(*pty_.status());
-  }
-
-  // Keeps reading for `span`, whatever comes.
-  void pumpFor(std::chrono::milliseconds span) {
-    const auto end = Clock::now() + span;
-    pumpUntil([&] { return Clock::now() >= end; }, span + std::chrono::milliseconds(100));
-  }
-
-  // Waits for `grid` at the top left of the terminal; the last mismatch when it never came.
-  ::testing::AssertionResult shows(const CellGrid& grid, std::chrono::milliseconds limit = second) {
-    pumpUntil([&] { return static_cast<bool>(showsGrid(terminal_, grid, sixteenColours())); },
-              limit);
-    return showsGrid(terminal_, grid, sixteenColours());
-  }
-
-  void send(const std::function<void(EmulatedTerminal&)>& typing) {
-    typing(terminal_);
-    answer();
-  }
-
-  void resize(TerminalSize size) {
-    terminal_.resize(size.rows, size.columns);
-    winsize window{};
-    window.ws_row = static_cast<unsigned short>(size.rows);
-    window.ws_col = static_cast<unsigned short>(size.columns);
-    ioctl(pty_.master(), TIOCSWINSZ, &window);
-  }
-
-  static TerminalFeatures sixteenColours() { return TerminalFeatures{}; }
-
- private:
-  void take(std::string_view bytes) {
-    terminal_.feed(std::string(bytes));
-    answer();
-    static const std::regex request("\x1b\\[8;([0-9]+);([0-9]+)t");
-    const std::string text(bytes);
-    for (std::sregex_iterator it(text.begin(), text.end(), request), end; it != end; ++it) {
-      const TerminalSize wanted{std::stoi((*it)[1]), std::stoi((*it)[2])};
-      growRequests_.push_back(wanted);
-      if (grow_ == GrowRequest::honoured)
-        resize(wanted);
-    }
-  }
-
-  void answer() {
-    const std::string reply = terminal_.takeOutput();
-    if (!reply.empty() && !pty_.status())
-      pty_.send(reply);
-  }
-
-  testing::PtyProgram pty_;
-  EmulatedTerminal terminal_;
-  GrowRequest grow_;
-  std::vector<TerminalSize> growRequests_;
-};
+// Waits for `grid` at the top left of the terminal; the last mismatch when it never came.
+::testing::AssertionResult shows(ZorabelOnEmulatedTerminal& program, const CellGrid& grid,
+                                 std::chrono::milliseconds limit = second) {
+  EmulatedTerminal& terminal = program.terminal();
+  program.pumpUntil([&] { return static_cast<bool>(showsGrid(terminal, grid, sixteenColours())); },
+                    limit);
+  return showsGrid(terminal, grid, sixteenColours());
+}
 
 class SizedTerminal : public ::testing::Test {
  protected:
@@ -167,18 +80,19 @@ TEST_P(LargeEnough, MenuAndPagesAreExactAtTheTopLeftAndNothingShowsBeyond) {
   const auto& [term, size] = GetParam();
   const auto screens = replay({"down", "enter", "down", "pgdn"});
   ASSERT_GE(screens.size(), 5u);
-  SizedSession session(directory_.path(), term, size, GrowRequest::ignored);
-  ASSERT_TRUE(session.shows(screens[0].cells, 3 * second)) << "the menu";
+  ZorabelOnEmulatedTerminal program(directory_.path(), quietEnvironment(term),
+                                    {size.rows, size.columns});
+  ASSERT_TRUE(shows(program, screens[0].cells, 3 * second)) << "the menu";
   const std::array<VTermKey, 4> keys = {VTERM_KEY_DOWN, VTERM_KEY_ENTER, VTERM_KEY_DOWN,
                                         VTERM_KEY_PAGEDOWN};
   for (std::size_t k = 0; k < keys.size(); ++k) {
-    session.send([&](EmulatedTerminal& t) { t.key(keys[k]); });
-    ASSERT_TRUE(session.shows(screens[k + 1].cells)) << "after key " << k + 1;
+    program.send([&](EmulatedTerminal& t) { t.key(keys[k]); });
+    ASSERT_TRUE(shows(program, screens[k + 1].cells)) << "after key " << k + 1;
   }
   // Made larger while it runs: cleared and painted again.
-  session.resize({size.rows + 5, size.columns + 7});
-  EXPECT_TRUE(session.shows(screens[4].cells)) << "after growing";
-  EXPECT_TRUE(session.growRequests().empty()) << "a terminal large enough is not asked to grow";
+  program.resize(size.rows + 5, size.columns + 7);
+  EXPECT_TRUE(shows(program, screens[4].cells)) << "after growing";
+  EXPECT_TRUE(program.growRequests().empty()) << "a terminal large enough is not asked to grow";
 }
 
 std::string largeName(
@@ -232,48 +146,51 @@ class TooSmall : public SizedTerminal, public ::testing::WithParamInterface<Term
 TEST_P(TooSmall, ShowsTheNoticeDropsKeysWithOneBellAndShowsTheScreenOnceLargeEnough) {
   const TerminalSize size = GetParam();
   const auto screens = replay({"down"});
-  SizedSession session(directory_.path(), "xterm-256color", size, GrowRequest::ignored);
-  auto& terminal = session.terminal();
-  ASSERT_TRUE(session.pumpUntil([&] { return showsNotice(terminal, size); }, 3 * second))
+  ZorabelOnEmulatedTerminal program(directory_.path(), quietEnvironment(),
+                                    {size.rows, size.columns});
+  auto& terminal = program.terminal();
+  ASSERT_TRUE(program.pumpUntil([&] { return showsNotice(terminal, size); }, 3 * second))
       << showsNotice(terminal, size).message();
-  ASSERT_EQ(session.growRequests().size(), 1u);
-  EXPECT_EQ(session.growRequests()[0].rows, 25);
-  EXPECT_EQ(session.growRequests()[0].columns, std::max(size.columns, 80)) << "wider stays";
+  ASSERT_EQ(program.growRequests().size(), 1u);
+  EXPECT_EQ(program.growRequests()[0].rows, 25);
+  EXPECT_EQ(program.growRequests()[0].columns, std::max(size.columns, 80)) << "wider stays";
   // Escape twice would leave the menu and end the program, unseen.
   for (const VTermKey key : {VTERM_KEY_ESCAPE, VTERM_KEY_ESCAPE, VTERM_KEY_DOWN}) {
-    session.send([&](EmulatedTerminal& t) { t.key(key); });
-    session.pumpFor(std::chrono::milliseconds(150));
+    program.send([&](EmulatedTerminal& t) { t.key(key); });
+    program.pumpFor(std::chrono::milliseconds(150));
   }
-  EXPECT_FALSE(session.pty().status().has_value()) << "a key acted while the notice was up";
+  EXPECT_FALSE(program.pty().status().has_value()) << "a key acted while the notice was up";
   EXPECT_EQ(terminal.bells(), 1);
   EXPECT_TRUE(showsNotice(terminal, size));
 
-  session.resize({25, 80});
-  ASSERT_TRUE(session.shows(screens[0].cells)) << "the menu as it was";
-  session.send([](EmulatedTerminal& t) { t.key(VTERM_KEY_DOWN); });
-  EXPECT_TRUE(session.shows(screens[1].cells)) << "keys act again";
+  program.resize(25, 80);
+  ASSERT_TRUE(shows(program, screens[0].cells)) << "the menu as it was";
+  program.send([](EmulatedTerminal& t) { t.key(VTERM_KEY_DOWN); });
+  EXPECT_TRUE(shows(program, screens[1].cells)) << "keys act again";
 }
 
 TEST_P(TooSmall, EndingLeavesTheTopLeftOfTheLastScreenUnwrapped) {
   const TerminalSize size = GetParam();
   const auto screens = replay({});
-  SizedSession session(directory_.path(), "xterm-256color", size, GrowRequest::ignored);
-  auto& terminal = session.terminal();
-  ASSERT_TRUE(session.pumpUntil([&] { return showsNotice(terminal, size); }, 3 * second));
-  kill(session.pty().pid(), SIGTERM);
-  EXPECT_EQ(session.exitStatus(3 * second), 0);
-  EXPECT_TRUE(showsGrid(terminal, screens[0].cells, SizedSession::sixteenColours()));
+  ZorabelOnEmulatedTerminal program(directory_.path(), quietEnvironment(),
+                                    {size.rows, size.columns});
+  auto& terminal = program.terminal();
+  ASSERT_TRUE(program.pumpUntil([&] { return showsNotice(terminal, size); }, 3 * second));
+  kill(program.pty().pid(), SIGTERM);
+  EXPECT_EQ(program.awaitExitStatus(3 * second), 0);
+  EXPECT_TRUE(showsGrid(terminal, screens[0].cells, sixteenColours()));
 }
 
 // Asked to grow, the terminal does: the screen comes without a notice.
 TEST_P(TooSmall, TerminalThatGrowsWhenAskedShowsTheScreenAndNoNotice) {
   const TerminalSize size = GetParam();
   const auto screens = replay({});
-  SizedSession session(directory_.path(), "xterm-256color", size, GrowRequest::honoured);
-  ASSERT_TRUE(session.shows(screens[0].cells, 3 * second));
-  EXPECT_EQ(session.terminal().rows(), 25);
-  EXPECT_EQ(session.terminal().columns(), std::max(size.columns, 80));
-  EXPECT_EQ(session.pty().output().find("needs a terminal"), std::string::npos);
+  ZorabelOnEmulatedTerminal program(directory_.path(), quietEnvironment(),
+                                    {size.rows, size.columns}, GrowRequest::honoured);
+  ASSERT_TRUE(shows(program, screens[0].cells, 3 * second));
+  EXPECT_EQ(program.terminal().rows(), 25);
+  EXPECT_EQ(program.terminal().columns(), std::max(size.columns, 80));
+  EXPECT_EQ(program.pty().output().find("needs a terminal"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TooSmall,
@@ -350,7 +267,7 @@ class UnderTmux : public SizedTerminal {
   ::testing::AssertionResult shows(const CellGrid& grid, std::chrono::milliseconds limit = second) {
     const auto end = Clock::now() + limit;
     for (;;) {
-      auto result = showsGrid(capture().shown(), grid, SizedSession::sixteenColours());
+      auto result = showsGrid(capture().shown(), grid, sixteenColours());
       if (result || Clock::now() >= end)
         return result;
       usleep(30'000);
@@ -388,7 +305,7 @@ TEST_F(UnderTmux, MenuPageClosingNoticeAndLastScreenReadBackExact) {
       counting[countRow - 1][c - 1].character =
           cell.character == 0 ? ' ' : static_cast<std::uint8_t>(cell.character);
     }
-    notice = showsGrid(now.shown(), counting, SizedSession::sixteenColours());
+    notice = showsGrid(now.shown(), counting, sixteenColours());
     if (notice)
       break;
     usleep(30'000);
