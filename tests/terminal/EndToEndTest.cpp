@@ -8,7 +8,7 @@
 #include <string>
 
 #include "tests/support/BuiltPrograms.h"
-#include "tests/support/ZorabelOnEmulatedTerminal.h"
+#include "tests/terminal/ZorabelOnEmulatedTerminal.h"
 #include "tests/terminal/EmulatedTerminal.h"
 
 namespace zorabel {

@@ -18,7 +18,7 @@
 #include "tests/support/BuiltPrograms.h"
 #include "tests/support/PtyProgram.h"
 #include "tests/support/TempDirectory.h"
-#include "tests/support/ZorabelOnEmulatedTerminal.h"
+#include "tests/terminal/ZorabelOnEmulatedTerminal.h"
 #include "tests/terminal/EmulatedTerminal.h"
 
 namespace zorabel {

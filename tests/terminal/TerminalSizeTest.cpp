@@ -16,7 +16,7 @@
 #include "hosts/terminal/ScreenWriter.h"
 #include "hosts/terminal/TerminalHost.h"
 #include "tests/support/TempDirectory.h"
-#include "tests/support/ZorabelOnEmulatedTerminal.h"
+#include "tests/terminal/ZorabelOnEmulatedTerminal.h"
 #include "tests/terminal/EmulatedTerminal.h"
 #include "tests/terminal/GridOnTerminal.h"
 #include "tests/terminal/ReplayScreens.h"
