@@ -2,10 +2,8 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 
 namespace zorabel {
@@ -20,18 +18,22 @@ bool sameTerminal(int a, int b) {
          ioctl(b, TIOCGDEV, &deviceB) == 0 && deviceA == deviceB;
 }
 
-// A file in memory that cannot grow beyond `limit`: writers past it fail, nobody waits for
-// a reader, and nothing is left on a disk.
-int makeStore(std::size_t limit) {
-  const int fd = memfd_create("zorabel-stderr", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-  if (fd < 0)
+// A pipe that no writer waits on: once it is full, a write longer than PIPE_BUF writes what
+// fits and a shorter one fails whole, on every kernel (a write across a sealed file's size
+// fails whole on some). The kernel may start a write on a page of its own, so the pipe may
+// hold only half its capacity of bytes: four times the limit keeps the limit. A user out of
+// pipe pages gets less, and keeps less. Returns the read end; the write end goes to
+// `writeEnd`.
+int makeStore(std::size_t limit, int& writeEnd) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
     return -1;
-  if (ftruncate(fd, static_cast<off_t>(limit)) != 0 ||
-      fcntl(fd, F_ADD_SEALS, F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) != 0) {
-    close(fd);
-    return -1;
+  for (std::size_t capacity = 4 * limit; capacity >= limit; capacity /= 2) {
+    if (fcntl(ends[1], F_SETPIPE_SZ, static_cast<int>(capacity)) >= 0)
+      break;
   }
-  return fd;
+  writeEnd = ends[1];
+  return ends[0];
 }
 
 }  // namespace
@@ -40,9 +42,13 @@ void ErrorOutputCapture::begin() {
   // A program started with descriptor 2 closed may have been given it for the terminal.
   if (capturing() || terminalFd_ == STDERR_FILENO || !sameTerminal(STDERR_FILENO, terminalFd_))
     return;
-  store_ = makeStore(limit);
+  int writeEnd = -1;
+  store_ = makeStore(limit, writeEnd);
   saved_ = store_ < 0 ? -1 : fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-  if (saved_ < 0 || dup2(store_, STDERR_FILENO) < 0) {
+  const bool moved = saved_ >= 0 && dup2(writeEnd, STDERR_FILENO) >= 0;
+  if (writeEnd >= 0)
+    close(writeEnd);
+  if (!moved) {
     if (saved_ >= 0)
       close(saved_);
     if (store_ >= 0)
@@ -54,13 +60,13 @@ void ErrorOutputCapture::begin() {
 std::string ErrorOutputCapture::end() {
   if (!capturing())
     return {};
-  // Standard error shares the store's position: it tells how much was written.
-  const off_t written = lseek(store_, 0, SEEK_CUR);
   dup2(saved_, STDERR_FILENO);
-  std::string kept(static_cast<std::size_t>(std::max<off_t>(written, 0)), '\0');
+  // The pipe keeps what was written after its write end is gone; what lies beyond the limit
+  // goes with it.
+  std::string kept(limit, '\0');
   std::size_t got = 0;
   while (got < kept.size()) {
-    const ssize_t n = pread(store_, kept.data() + got, kept.size() - got, static_cast<off_t>(got));
+    const ssize_t n = read(store_, kept.data() + got, kept.size() - got);
     if (n < 0 && errno == EINTR)
       continue;
     if (n <= 0)

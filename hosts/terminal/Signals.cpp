@@ -5,6 +5,8 @@
 // a crash no loop will run again.
 #include "hosts/terminal/Signals.h"
 
+#include "hosts/terminal/ErrorOutputCapture.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -54,14 +56,14 @@ void onSignal(int signal) {
 void giveErrorOutputBack(const SignalWatch::ErrorOutput& errorOutput, int terminalFd) {
   if (errorOutput.original < 0)
     return;
-  const off_t written = lseek(errorOutput.store, 0, SEEK_CUR);
   dup2(errorOutput.original, STDERR_FILENO);
   char chunk[512];
-  for (off_t at = 0; at < written;) {
-    const ssize_t got = pread(errorOutput.store, chunk, sizeof chunk, at);
+  for (std::size_t given = 0; given < ErrorOutputCapture::limit;) {
+    const ssize_t got =
+        read(errorOutput.store, chunk, std::min(sizeof chunk, ErrorOutputCapture::limit - given));
     if (got <= 0 || write(terminalFd, chunk, static_cast<std::size_t>(got)) != got)
       return;
-    at += got;
+    given += static_cast<std::size_t>(got);
   }
 }
 

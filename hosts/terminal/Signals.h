@@ -33,7 +33,7 @@ class SignalWatch {
   // Where standard error went while the screen was up (-1: it was left alone).
   struct ErrorOutput {
     int original = -1;
-    int store = -1;  // what was written to it meanwhile, from offset 0 to its position
+    int store = -1;  // what was written to it meanwhile, read out without waiting
   };
 
   // What a fatal signal writes to the terminal and the modes it puts back before the

@@ -37,10 +37,13 @@ FailureCode openFailure(const std::string& directory) {
   return FailureCode{};
 }
 
-// True once `pid` is blocked in an open (as a FIFO's end waiting for its partner is).
+// True once `pid` is blocked in an open (as a FIFO's end waiting for its partner is). A
+// loaded machine may take long to get the child there; the minute only ends a child that
+// never does.
 bool waitUntilBlockedInOpen(pid_t pid) {
   const std::string openat = std::to_string(SYS_openat) + " ";
-  for (int tries = 0; tries < 500; ++tries) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (std::chrono::steady_clock::now() < end) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
     std::string line;
     std::getline(in, line);

@@ -37,6 +37,22 @@ class Recording : public ::testing::Test {
 
   std::vector<std::int16_t> samples() const { return testing::readRawSamples(path_); }
 
+  // The driver records at the pace of real time, later still on a loaded machine: waits
+  // until `count` tones have been recorded and a buffer of silence after the last; the
+  // minute only ends a recording that never comes.
+  bool waitUntilRecorded(std::size_t count) const {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (std::chrono::steady_clock::now() < end) {
+      const auto recording = samples();
+      const auto found = soundings(recording);
+      if (found.size() >= count &&
+          found.back().start + found.back().length + deviceBufferSamples < recording.size())
+        return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+
   std::filesystem::path path_;
 };
 
@@ -65,8 +81,8 @@ TEST_F(Recording, TheBrowserTonesSoundAtTheirPitchAndLength) {
     queue(400, 2982, 132);
     queue(0, 0, 33);
     queue(500, 2386, 264);
-    std::this_thread::sleep_for(std::chrono::nanoseconds(start) + 200ms);
-    ASSERT_EQ(output.state(), DeviceSoundOutput::State::open);
+    ASSERT_EQ(output.waitUntilSettled(), DeviceSoundOutput::State::open);
+    ASSERT_TRUE(waitUntilRecorded(3));
   }
   const auto recorded = samples();
   const auto found = soundings(recorded);
@@ -83,16 +99,21 @@ TEST_F(Recording, TheBrowserTonesSoundAtTheirPitchAndLength) {
 }
 
 TEST_F(Recording, ClosingCutsTheSoundingToneOffWithAFade) {
+  double held = 0;
   {
     DeviceSoundOutput output([] {});
     ASSERT_EQ(output.waitUntilSettled(), DeviceSoundOutput::State::open);
-    output.play({500, 2386, 8, 264, {}});
+    // Ten seconds long: a loaded machine that holds this thread longer than asked still cuts
+    // it short, and the cut is measured from how long it was held.
+    const auto asked = std::chrono::steady_clock::now();
+    output.play({500, 2386, 183, 5856, {}});
     std::this_thread::sleep_for(100ms);
+    held = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
   }
   const auto recorded = samples();
   const auto found = soundings(recorded);
   ASSERT_EQ(found.size(), 1u);
-  EXPECT_LT(secondsOf(found[0].length), 0.2);
+  EXPECT_LT(secondsOf(found[0].length), held + 0.1) << "the fade and a buffer at most";
   EXPECT_LT(std::abs(recorded[found[0].start + found[0].length - 1]), toneAmplitude / 20);
 }
 

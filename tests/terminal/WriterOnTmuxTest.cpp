@@ -37,7 +37,9 @@ using testing::ScreenMaker;
 using testing::showsGrid;
 using testing::TmuxCapture;
 
-constexpr auto patience = std::chrono::milliseconds(2000);
+// How long what is waited for may take: tmux shows a write within milliseconds, but a loaded
+// machine may hold it for seconds. Only a view that never comes waits this long.
+constexpr auto patience = std::chrono::seconds(30);
 constexpr auto pollEvery = std::chrono::milliseconds(5);
 
 // A pane that shows what is written to it, and a view of it. Both tmux servers live on

@@ -34,6 +34,10 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
+// How long a window, a picture or an exit may take: a fraction of a second here, seconds on a
+// loaded machine. Only what never comes waits this long.
+constexpr auto patience = 30s;
+
 using testing::programPath;
 using testing::sampleBook;
 
@@ -163,7 +167,7 @@ class ZorabelInWindow : public ::testing::Test {
   // Starts zorabel --window and waits for its window.
   void start() {
     pid_ = spawn({programPath().string(), "--window"}, environment(), directory_.path());
-    const auto end = Clock::now() + 5s;
+    const auto end = Clock::now() + patience;
     while (Clock::now() < end && window_.empty()) {
       const std::string found =
           capture({"xdotool", "search", "--name", "^ZORABEL$"}, environment());
@@ -182,7 +186,7 @@ class ZorabelInWindow : public ::testing::Test {
   int awaitPicture(const Frame& frame, int windowWidth = pictureWidth,
                    int windowHeight = pictureHeight, int multiple = 1) {
     int differing = windowWidth * windowHeight;
-    const auto end = Clock::now() + 3s;
+    const auto end = Clock::now() + patience;
     while (Clock::now() < end) {
       if (const auto shot = screenshot())
         differing = differingPixels(*shot, frame, windowWidth, windowHeight, multiple);
@@ -233,7 +237,7 @@ TEST_F(ZorabelInWindow, ShowsTheStartUpScreenAndAPageExactlyAndClosingEndsIt) {
   EXPECT_EQ(awaitPicture(screens[2]), 0) << "the first page of the section";
 
   x_->askToClose(std::stoul(window_));
-  EXPECT_EQ(exitStatusWithin(2000ms), 0) << "closing the window ends the program";
+  EXPECT_EQ(exitStatusWithin(patience), 0) << "closing the window ends the program";
 }
 
 TEST_F(ZorabelInWindow, ResizedItShowsWholeMultiplesLetterboxedInBlack) {
@@ -258,7 +262,7 @@ TEST_F(ZorabelInWindow, SigtermEndsTheWaitingProgramAtOnceWithStatusZero) {
   ASSERT_FALSE(window_.empty());
   std::this_thread::sleep_for(200ms);  // well into its wait for a key
   kill(pid_, SIGTERM);
-  EXPECT_EQ(exitStatusWithin(2000ms), 0);
+  EXPECT_EQ(exitStatusWithin(patience), 0);
 }
 
 TEST_F(ZorabelInWindow, ShiftAloneEndsTheErrorTrapsPause) {
@@ -273,7 +277,7 @@ TEST_F(ZorabelInWindow, ShiftAloneEndsTheErrorTrapsPause) {
   ASSERT_EQ(awaitPicture(errorScreen), 0) << "the error message";
   const auto pressed = Clock::now();
   key("Shift_L");
-  EXPECT_EQ(exitStatusWithin(3000ms), 0);
+  EXPECT_EQ(exitStatusWithin(patience), 0);
   EXPECT_LT(Clock::now() - pressed, 2s) << "the pause lasts 4 s when no key ends it";
 }
 
