@@ -98,7 +98,8 @@ TerminalHost::TerminalHost(int terminalFd, const TerminalProfile& profile, Signa
       profile_(profile),
       signals_(signals),
       writer_(profile.features),
-      decoder_(profile.dialect, profile.encoding) {
+      decoder_(profile.dialect, profile.encoding),
+      presses_(pressQueueLimit) {
   haveOriginal_ = tcgetattr(fd_, &original_) == 0;
   fileFlags_ = fcntl(fd_, F_GETFL);
   char type = 0;
@@ -288,38 +289,43 @@ void TerminalHost::readTerminalSize() {
 
 std::optional<KeyPress> TerminalHost::nextKeyPress(std::optional<Instant> deadline, WaitReason) {
   ringOwedBell();
-  for (;;) {
-    if (stop_)
-      throw HostStop{*stop_};
-    if (!presses_.empty()) {
-      const KeyPress press = presses_.front();
-      presses_.pop_front();
-      return press;
-    }
-    if (hungUp_)
-      throw HostStop{HostStop::Reason::hangUp};
-    const Instant at = now();
-    if (tooSmall() && !noticeFor_ && !waitingToGrow(at))
-      showSizeNotice();
-    if (decoder_.pending() && at >= escapeDeadline_) {
-      decoded_.clear();
-      decoder_.expire(decoded_);
-      take(decoded_);
-      continue;
-    }
-    const bool overdue = deadline && at >= *deadline;
-    // Past the deadline the terminal is read once, so that a flood cannot hold the caller.
-    if (overdue && (readRound_ >= *deadline || at - lastLook_ < lookAgainAfter))
-      return std::nullopt;
-    std::optional<Instant> until = overdue ? std::optional<Instant>(at) : deadline;
-    if (decoder_.pending())
-      until = std::min(until.value_or(Instant::max()), escapeDeadline_);
-    if (waitingToGrow(at))
-      until = std::min(until.value_or(Instant::max()), growUntil_);
-    waitForInput(at, until);
-    if (overdue)
-      readRound_ = lastLook_;
-  }
+  return presses_.next(deadline, *this);
+}
+
+void TerminalHost::collect() {
+  if (stop_)
+    throw HostStop{*stop_};
+}
+
+bool TerminalHost::catchUp(Instant at) {
+  if (hungUp_)
+    throw HostStop{HostStop::Reason::hangUp};
+  if (tooSmall() && !noticeFor_ && !waitingToGrow(at))
+    showSizeNotice();
+  if (!decoder_.pending() || at < escapeDeadline_)
+    return false;
+  decoded_.clear();
+  decoder_.expire(decoded_);
+  take(decoded_);
+  return true;
+}
+
+std::optional<Instant> TerminalHost::ownWake(Instant at) {
+  std::optional<Instant> wake;
+  if (decoder_.pending())
+    wake = escapeDeadline_;
+  if (waitingToGrow(at))
+    wake = earliest(wake, growUntil_);
+  return wake;
+}
+
+// Past the deadline the terminal is read once, so that a flood cannot hold the caller.
+bool TerminalHost::lookedPastDeadline(Instant at, Instant deadline) {
+  if (readRound_ >= deadline || at - lastLook_ < lookAgainAfter)
+    return false;
+  waitForInput(at, at);
+  readRound_ = lastLook_;
+  return true;
 }
 
 void TerminalHost::waitForInput(Instant at, std::optional<Instant> until) {
@@ -371,8 +377,8 @@ void TerminalHost::take(const std::vector<DecodedInput>& inputs) {
       answer(*reply);
     } else if (tooSmall()) {
       dropUnseen(std::get<KeyPress>(input));
-    } else if (presses_.size() < pressQueueLimit) {
-      presses_.push_back(std::get<KeyPress>(input));
+    } else {
+      presses_.push(std::get<KeyPress>(input));
     }
   }
 }

@@ -4,13 +4,13 @@
 #include <termios.h>
 
 #include <chrono>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "console/Host.h"
+#include "hosts/keys/KeyQueue.h"
 #include "hosts/sound/SoundOutput.h"
 #include "hosts/system/SystemClock.h"
 #include "hosts/terminal/ErrorOutputCapture.h"
@@ -25,7 +25,7 @@ namespace zorabel {
 // lines no wider than the terminal, as many as it has rows for.
 std::vector<std::string> sizeNotice(TerminalSize have);
 
-class TerminalHost final : public Host {
+class TerminalHost final : public Host, private KeySource {
  public:
   // `terminalFd` is the controlling terminal, open for reading and writing; the host closes
   // it. Nothing is changed on the terminal until start().
@@ -76,8 +76,12 @@ class TerminalHost final : public Host {
   bool waitingToGrow(Instant at) const { return tooSmall() && !noticeFor_ && at < growUntil_; }
   void showSizeNotice();
   void dropUnseen(const KeyPress& press);
+  void collect() override;
+  bool catchUp(Instant at) override;
+  std::optional<Instant> ownWake(Instant at) override;
+  bool lookedPastDeadline(Instant at, Instant deadline) override;
   // `at`: now, as the caller has just read the clock.
-  void waitForInput(Instant at, std::optional<Instant> until);
+  void waitForInput(Instant at, std::optional<Instant> until) override;
   void readTerminal();
   void take(const std::vector<DecodedInput>& inputs);
   void answer(const TerminalReply& reply);
@@ -117,7 +121,7 @@ class TerminalHost final : public Host {
   Instant growUntil_{Instant::min()};      // until then the terminal may still grow
   bool bellRungForNotice_ = false;
 
-  std::deque<KeyPress> presses_;
+  KeyQueue presses_;
   std::vector<DecodedInput> decoded_;  // one read's inputs; its buffer is kept for the next
   Instant escapeDeadline_{};
   Instant readRound_{Instant::min()};

@@ -118,7 +118,7 @@ void WebHost::keyDown(const WebKeyDown& down) {
       requestRestart();
     return;
   }
-  presses_.push_back(keyboard_.keyDown(down));
+  presses_.push(keyboard_.keyDown(down));
   wakeReader();
 }
 
@@ -151,22 +151,24 @@ std::optional<KeyPress> WebHost::nextKeyPress(std::optional<Instant> deadline, W
     recordScreen(R"("event":"screen","at":"key")");
   if (why == WaitReason::pause)
     recordScreen(R"("event":"screen","at":"pause")");
-  for (;;) {
-    if (restartRequested_)
-      throw HostStop{HostStop::Reason::terminated};
-    if (!presses_.empty()) {
-      const KeyPress press = presses_.front();
-      presses_.pop_front();
-      return press;
-    }
-    if (deadline && now() >= *deadline)
-      return std::nullopt;
-    const std::optional<Instant> wake = nextWake(deadline);
-    const double ms = wake ? std::max(0.0, Milliseconds(*wake - now()).count()) : 1e9;
-    waitForPageEvent(ms);
-    drawIfBlinkChanged();
-    recordStartedTones();
-  }
+  return presses_.next(deadline, *this);
+}
+
+void WebHost::collect() {
+  if (restartRequested_)
+    throw HostStop{HostStop::Reason::terminated};
+}
+
+// The page's key events arrive while the reader sleeps.
+void WebHost::waitForInput(Instant, std::optional<Instant> until) {
+  sleepUntil(until);
+  recordStartedTones();
+}
+
+// Gives the page its turn until `wake` (none: for a long while) or its next event.
+void WebHost::sleepUntil(std::optional<Instant> wake) {
+  waitForPageEvent(wake ? std::max(0.0, Milliseconds(*wake - now()).count()) : 1e9);
+  drawIfBlinkChanged();
 }
 
 void WebHost::startTone(const ToneRequest& tone) {
@@ -213,11 +215,8 @@ void WebHost::finish(const Frame& frame) {
 }
 
 void WebHost::awaitRestart() {
-  while (!restartRequested_) {
-    const std::optional<Instant> wake = nextWake(std::nullopt);
-    waitForPageEvent(wake ? std::max(0.0, Milliseconds(*wake - now()).count()) : 1e9);
-    drawIfBlinkChanged();
-  }
+  while (!restartRequested_)
+    sleepUntil(nextWake(std::nullopt));
 }
 
 std::string WebHost::secondsText(Instant at) {

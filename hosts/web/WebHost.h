@@ -8,6 +8,7 @@
 #include <string>
 
 #include "console/Host.h"
+#include "hosts/keys/KeyQueue.h"
 #include "hosts/render/Renderer.h"
 #include "hosts/sound/ToneGenerator.h"
 #include "hosts/web/WebKeyboard.h"
@@ -23,7 +24,7 @@ struct WebOptions {
   std::uint8_t flags = 0;
 };
 
-class WebHost : public Host {
+class WebHost : public Host, private KeySource {
  public:
   explicit WebHost(WebOptions options);
   WebHost(const WebHost&) = delete;
@@ -55,6 +56,10 @@ class WebHost : public Host {
   void draw();
   void drawIfBlinkChanged();
   std::optional<Instant> nextWake(std::optional<Instant> deadline) const;
+  void sleepUntil(std::optional<Instant> wake);
+  void collect() override;
+  std::optional<Instant> ownWake(Instant) override { return nextWake(std::nullopt); }
+  void waitForInput(Instant at, std::optional<Instant> until) override;
   void record(const std::string& line);
   void recordScreen(std::string_view head);
   void recordStartedTones();
@@ -62,7 +67,7 @@ class WebHost : public Host {
 
   WebOptions options_;
   WebKeyboard keyboard_;
-  std::deque<KeyPress> presses_;
+  KeyQueue presses_;
   Frame shown_{};
   bool blinking_ = false;
   BlinkPhase drawnPhase_ = BlinkPhase::shown;

@@ -145,21 +145,12 @@ void ConsoleHost::draw() {
 }
 
 std::optional<KeyPress> ConsoleHost::nextKeyPress(std::optional<Instant> deadline, WaitReason) {
-  for (;;) {
-    readInput();
-    if (!presses_.empty()) {
-      const KeyPress press = presses_.front();
-      presses_.pop_front();
-      return press;
-    }
-    if (deadline && now() >= *deadline)
-      return std::nullopt;
-    waitForInput(deadline);
-  }
+  return presses_.next(deadline, *this);
 }
 
-// Sleeps until input comes, the sound device wants a buffer or `until` passes.
-void ConsoleHost::waitForInput(std::optional<Instant> until) {
+// Sleeps until input comes, the sound device wants a buffer or `until` passes; the input
+// itself is read at the next look.
+void ConsoleHost::waitForInput(Instant, std::optional<Instant> until) {
   HANDLE handles[2] = {in_, tones_.bufferDone()};
   const DWORD count = handles[1] != nullptr ? 2 : 1;
   const DWORD woke =
@@ -188,7 +179,7 @@ void ConsoleHost::readInput() {
         keyboardFlags_ = flagsAfterEvent(event, keyboardFlags_);
         const WORD repeats = std::max<WORD>(1, record.Event.KeyEvent.wRepeatCount);
         for (WORD n = 0; press && n < repeats; ++n)
-          presses_.push_back(*press);
+          presses_.push(*press);
       }
     }
   }

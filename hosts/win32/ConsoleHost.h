@@ -4,11 +4,11 @@
 #include <windows.h>
 
 #include <chrono>
-#include <deque>
 #include <optional>
 #include <vector>
 
 #include "console/Host.h"
+#include "hosts/keys/KeyQueue.h"
 #include "hosts/win32/WaveToneOutput.h"
 
 namespace zorabel {
@@ -23,7 +23,7 @@ inline constexpr COLORREF cgaColourTable[16] = {
 // blink bit would brighten the background instead, so it is left out.
 CHAR_INFO consoleCell(const Cell& cell);
 
-class ConsoleHost final : public Host {
+class ConsoleHost final : public Host, private KeySource {
  public:
   // `input` and `output` are the console's own (CONIN$ and CONOUT$); the host closes them.
   // Nothing changes on the console until start().
@@ -53,7 +53,8 @@ class ConsoleHost final : public Host {
   void giveBack();
   void fitScreen();
   void draw();
-  void waitForInput(std::optional<Instant> until);
+  void collect() override { readInput(); }
+  void waitForInput(Instant at, std::optional<Instant> until) override;
   void readInput();
 
   HANDLE in_;
@@ -70,7 +71,7 @@ class ConsoleHost final : public Host {
   Frame frame_{};
   bool presented_ = false;
   std::vector<CHAR_INFO> cells_ = std::vector<CHAR_INFO>(screenRows * screenColumns);
-  std::deque<KeyPress> presses_;
+  KeyQueue presses_;
   std::uint8_t keyboardFlags_ = 0;
 };
 

@@ -257,37 +257,34 @@ void WindowHost::toggleFullScreen() {
 }
 
 std::optional<KeyPress> WindowHost::nextKeyPress(std::optional<Instant> deadline, WaitReason) {
-  for (;;) {
-    handleEvents();
-    if (auto press = keyboard_.takePress())
-      return press;
-    if (quitAsked_)
-      throw HostStop{HostStop::Reason::terminated};
-    const Instant at = now();
-    if (keyboard_.waiting() && at >= textDeadline_) {
-      keyboard_.giveUpWaiting();
-      continue;
-    }
-    if (blinking_ && phaseAt(at) != shownPhase_) {
-      showCells(phaseAt(at));
-      continue;
-    }
-    if (deadline && at >= *deadline)
-      return std::nullopt;
-    std::optional<Instant> until = deadline;
-    const auto earlier = [&until](Instant other) {
-      until = std::min(until.value_or(Instant::max()), other);
-    };
-    if (keyboard_.waiting())
-      earlier(textDeadline_);
-    if (blinking_)
-      earlier(nextBlinkChange(at));
-    waitForEvent(at, until);
+  return keyboard_.presses().next(deadline, *this);
+}
+
+bool WindowHost::catchUp(Instant at) {
+  if (quitAsked_)
+    throw HostStop{HostStop::Reason::terminated};
+  if (keyboard_.waiting() && at >= textDeadline_) {
+    keyboard_.giveUpWaiting();
+    return true;
   }
+  if (blinking_ && phaseAt(at) != shownPhase_) {
+    showCells(phaseAt(at));
+    return true;
+  }
+  return false;
+}
+
+std::optional<Instant> WindowHost::ownWake(Instant at) {
+  std::optional<Instant> wake;
+  if (keyboard_.waiting())
+    wake = textDeadline_;
+  if (blinking_)
+    wake = earliest(wake, nextBlinkChange(at));
+  return wake;
 }
 
 // Sleeps in SDL until an event comes or `until` (none: for ever); handles the event.
-void WindowHost::waitForEvent(Instant at, std::optional<Instant> until) {
+void WindowHost::waitForInput(Instant at, std::optional<Instant> until) {
   if (video_->window == nullptr) {
     if (!until)
       throw HostStop{HostStop::Reason::terminated};  // no window, no key will ever come

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "console/Host.h"
+#include "hosts/keys/KeyQueue.h"
 #include "hosts/render/Renderer.h"
 #include "hosts/render/Scaling.h"
 #include "hosts/sound/SoundOutput.h"
@@ -27,7 +28,7 @@ std::pair<int, int> firstWindowSize(int usableWidth, int usableHeight, Scaling s
 
 inline constexpr const char* windowSdlLibrary = "libSDL2-2.0.so.0";
 
-class WindowHost final : public Host {
+class WindowHost final : public Host, private KeySource {
  public:
   explicit WindowHost(Scaling scaling, std::string library = windowSdlLibrary);
   ~WindowHost() override;
@@ -54,9 +55,12 @@ class WindowHost final : public Host {
   struct Video;
 
  private:
+  void collect() override { handleEvents(); }
+  bool catchUp(Instant at) override;
+  std::optional<Instant> ownWake(Instant at) override;
+  void waitForInput(Instant at, std::optional<Instant> until) override;
   void handleEvents();
   void handle(const SDL_Event& event);
-  void waitForEvent(Instant at, std::optional<Instant> until);
   BlinkPhase phaseAt(Instant at) const;
   Instant nextBlinkChange(Instant at) const;
   void showCells(BlinkPhase phase);

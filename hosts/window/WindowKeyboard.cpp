@@ -165,7 +165,7 @@ void WindowKeyboard::keyDown(const SdlKeyDown& down) {
     waiting_ = Waiting{down, state};
     return;
   }
-  presses_.push_back(pressWithoutText(down, state));
+  presses_.push(pressWithoutText(down, state));
 }
 
 // With Ctrl or Alt the letters are the layout's: Ctrl+Z is where the user's Z is.
@@ -184,7 +184,7 @@ void WindowKeyboard::text(std::string_view utf8) {
   const Waiting waiting = *std::exchange(waiting_, std::nullopt);
   const auto first = firstUtf8Character(utf8);
   if (!first) {
-    presses_.push_back({});
+    presses_.push({});
     return;
   }
   const char32_t c = first->character;
@@ -194,10 +194,10 @@ void WindowKeyboard::text(std::string_view utf8) {
       c == layoutCharacter ||
       (layoutCharacter >= 'a' && layoutCharacter <= 'z' && c == layoutCharacter - 32);
   if (waiting.state.alt && sameAsPlain) {
-    presses_.push_back(pressWithoutText(waiting.down, waiting.state));
+    presses_.push(pressWithoutText(waiting.down, waiting.state));
     return;
   }
-  presses_.push_back(pcCharacterPress(c, pcKeyAt(waiting.down.scancode)));
+  presses_.push(pcCharacterPress(c, pcKeyAt(waiting.down.scancode)));
 }
 
 void WindowKeyboard::giveUpWaiting() {
@@ -205,16 +205,7 @@ void WindowKeyboard::giveUpWaiting() {
     return;
   const Waiting waiting = *std::exchange(waiting_, std::nullopt);
   // Right Alt with a key that typed nothing: Alt with that key. Otherwise a dead key.
-  presses_.push_back(waiting.state.alt ? pressWithoutText(waiting.down, waiting.state)
-                                       : KeyPress{});
-}
-
-std::optional<KeyPress> WindowKeyboard::takePress() {
-  if (presses_.empty())
-    return std::nullopt;
-  const KeyPress press = presses_.front();
-  presses_.pop_front();
-  return press;
+  presses_.push(waiting.state.alt ? pressWithoutText(waiting.down, waiting.state) : KeyPress{});
 }
 
 }  // namespace zorabel

@@ -4,12 +4,12 @@
 #include <SDL_keyboard.h>
 
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string_view>
 
 #include "console/Host.h"
 #include "console/PcKeyboard.h"
+#include "hosts/keys/KeyQueue.h"
 
 namespace zorabel {
 
@@ -45,7 +45,8 @@ class WindowKeyboard {
   void giveUpWaiting();
 
   // The presses made so far, oldest first.
-  std::optional<KeyPress> takePress();
+  std::optional<KeyPress> takePress() { return presses_.pop(); }
+  KeyQueue& presses() { return presses_; }
 
  private:
   struct Waiting {
@@ -57,7 +58,7 @@ class WindowKeyboard {
 
   std::uint8_t flags_;
   std::optional<Waiting> waiting_;
-  std::deque<KeyPress> presses_;
+  KeyQueue presses_;
 };
 
 }  // namespace zorabel
