@@ -50,17 +50,21 @@ check-builds: release
 	CXX=clang++ cmake -S . -B $(CLANG_BUILD) -G Ninja -DZORABEL_WERROR=ON
 	cmake --build $(CLANG_BUILD) -j $(JOBS)
 
-# The Windows programs, cross-built with mingw-w64, and a zip of them with the sample book.
+# The Windows programs, cross-built with mingw-w64, and a zip of them with the sample book
+# and the README for Windows, given Windows line ends whatever the checkout has.
 # The native build comes first: the Windows replay program is tested against it.
 windows: build
 	cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DZORABEL_WERROR=ON -DZORABEL_BENCH=OFF \
 	  -DZORABEL_NATIVE_BUILD_DIR=$(CURDIR)/$(BUILD)
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	sed 's/\r*$$/\r/' doc/README-windows.txt > $(WINDOWS_BUILD)/README.txt
 	rm -f $(WINDOWS_ZIP)
-	zip -q -j -X $(WINDOWS_ZIP) README.md $(wildcard LICENSE) $(WINDOWS_BUILD)/sample/tomarind.rnd \
+	zip -q -j -X $(WINDOWS_ZIP) $(WINDOWS_BUILD)/README.txt $(wildcard LICENSE) \
+	  $(WINDOWS_BUILD)/sample/tomarind.rnd \
 	  $(WINDOWS_BUILD)/app/zorabel.exe $(WINDOWS_BUILD)/app/zorabel-replay.exe \
 	  $(WINDOWS_BUILD)/tools/rndtool.exe
+	scripts/check-windows-zip $(WINDOWS_ZIP) doc/README-windows.txt
 	@echo "Made $(WINDOWS_ZIP)"
 
 # The Windows tests under wine, in a wine prefix of the build's own.

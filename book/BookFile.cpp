@@ -9,7 +9,8 @@
 #include <cerrno>
 #include <optional>
 #include <utility>
-#include <vector>
+
+#include "book/BookName.h"
 
 namespace zorabel {
 
@@ -126,37 +127,21 @@ Descriptor openDirectory(const std::string& directory) {
   return Descriptor(fd);
 }
 
-bool isBookName(std::string_view name) {
-  return name.size() == bookFileName.size() &&
-         std::equal(name.begin(), name.end(), bookFileName.begin(), [](char a, char b) {
-           const char lower = (a >= 'A' && a <= 'Z') ? static_cast<char>(a - 'A' + 'a') : a;
-           return lower == b;
-         });
-}
-
-// The book file's name as the directory spells it: the exact lower-case name when present,
-// otherwise the first of the names that match without regard to case, in byte order.
-// When the directory cannot be listed, the exact name is tried as it stands.
+// The book file's name as the directory spells it (BookNameChoice). When the directory
+// cannot be listed, the exact name is tried as it stands.
 std::string findBookName(int directoryFd) {
+  BookNameChoice<char> choice;
   const int listingFd = ::dup(directoryFd);
   DIR* listing = listingFd >= 0 ? ::fdopendir(listingFd) : nullptr;
   if (listing == nullptr) {
     if (listingFd >= 0)
       ::close(listingFd);
-    return std::string(bookFileName);
+    return choice.chosen();
   }
-  std::vector<std::string> matches;
-  while (const dirent* entry = ::readdir(listing)) {
-    if (isBookName(entry->d_name))
-      matches.emplace_back(entry->d_name);
-  }
+  while (const dirent* entry = ::readdir(listing))
+    choice.consider(entry->d_name);
   ::closedir(listing);
-  if (matches.empty())
-    return std::string(bookFileName);
-  if (std::find(matches.begin(), matches.end(), bookFileName) != matches.end()) {
-    return std::string(bookFileName);
-  }
-  return *std::min_element(matches.begin(), matches.end());
+  return choice.chosen();
 }
 
 bool isRefusal(int err) {

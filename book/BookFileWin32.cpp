@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "book/BookFile.h"
+#include "book/BookName.h"
 
 namespace zorabel {
 
@@ -167,35 +167,20 @@ void requireDirectory(const std::wstring& prefix) {
   }
 }
 
-bool isBookName(const std::wstring& name) {
-  return name.size() == bookFileName.size() &&
-         std::equal(name.begin(), name.end(), bookFileName.begin(), [](wchar_t a, char b) {
-           const wchar_t lower =
-               (a >= L'A' && a <= L'Z') ? static_cast<wchar_t>(a - L'A' + L'a') : a;
-           return lower == static_cast<wchar_t>(b);
-         });
-}
-
-// The book file's name as the directory spells it: the exact lower-case name when present,
-// otherwise the first of the names that match without regard to case, in code-unit order.
-// A directory that tells capitals from small letters is listed like any other.
+// The book file's name as the directory spells it (BookNameChoice). A directory that tells
+// capitals from small letters is listed like any other.
 std::wstring findBookName(const std::wstring& prefix) {
-  const std::wstring exact = widen(std::string(bookFileName));
+  BookNameChoice<wchar_t> choice;
   WIN32_FIND_DATAW entry{};
   const HANDLE listing = ::FindFirstFileExW((prefix + L"*").c_str(), FindExInfoBasic, &entry,
                                             FindExSearchNameMatch, nullptr, 0);
   if (listing == INVALID_HANDLE_VALUE)
-    return exact;
-  std::vector<std::wstring> matches;
+    return choice.chosen();
   do {
-    if (isBookName(entry.cFileName))
-      matches.emplace_back(entry.cFileName);
+    choice.consider(entry.cFileName);
   } while (::FindNextFileW(listing, &entry));
   ::FindClose(listing);
-  if (matches.empty() || std::find(matches.begin(), matches.end(), exact) != matches.end()) {
-    return exact;
-  }
-  return *std::min_element(matches.begin(), matches.end());
+  return choice.chosen();
 }
 
 bool isRefusal(DWORD err) {
@@ -205,12 +190,13 @@ bool isRefusal(DWORD err) {
 
 constexpr DWORD kShareEverything = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// Opens read-write, then write-only, then read-only while access is refused; never asks for
-// any sharing restriction.
+// The program only reads, so reading comes first; the other accesses are tried only where
+// reading is refused, so that a book that may only be written still opens and then fails at
+// its first read. Never asks for any sharing restriction.
 Handle openExisting(const std::wstring& path) {
   HANDLE handle = INVALID_HANDLE_VALUE;
   for (const DWORD access :
-       {GENERIC_READ | GENERIC_WRITE, DWORD{GENERIC_WRITE}, DWORD{GENERIC_READ}}) {
+       {DWORD{GENERIC_READ}, GENERIC_READ | GENERIC_WRITE, DWORD{GENERIC_WRITE}}) {
     handle = ::CreateFileW(path.c_str(), access, kShareEverything, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE || !isRefusal(::GetLastError()))

@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <string_view>
 #include <vector>
+
+#include "hosts/window/XlibWatch.h"
 
 namespace zorabel {
 
@@ -52,10 +55,13 @@ struct WindowHost::Video {
   decltype(&SDL_PushEvent) pushEvent = nullptr;
   decltype(&SDL_GetModState) getModState = nullptr;
   decltype(&SDL_StartTextInput) startTextInput = nullptr;
+  decltype(&SDL_GetCurrentVideoDriver) getCurrentVideoDriver = nullptr;
 
   void* library = nullptr;
   SDL_Window* window = nullptr;
   bool started = false;
+  // Outlives SDL's display, which it closes last of all.
+  std::unique_ptr<XlibWatch> xlib;
 
   bool load(const std::string& name);
   std::optional<std::string> openWindow(Scaling scaling);
@@ -94,6 +100,7 @@ bool WindowHost::Video::load(const std::string& name) {
   bind("SDL_PushEvent", pushEvent);
   bind("SDL_GetModState", getModState);
   bind("SDL_StartTextInput", startTextInput);
+  bind("SDL_GetCurrentVideoDriver", getCurrentVideoDriver);
   if (!found) {
     dlclose(std::exchange(library, nullptr));
     getError = nullptr;
@@ -117,6 +124,9 @@ std::optional<std::string> WindowHost::Video::openWindow(Scaling scaling) {
   if (initSubSystem(SDL_INIT_VIDEO) != 0)
     return error();
   started = true;
+  const char* driver = getCurrentVideoDriver();
+  if (driver == nullptr || std::string_view(driver) != "x11")
+    xlib.reset();
   SDL_Rect usable{0, 0, pictureWidth, pictureHeight};
   getDisplayUsableBounds(0, &usable);
   const auto [width, height] = firstWindowSize(usable.w, usable.h, scaling);
@@ -138,6 +148,7 @@ void WindowHost::Video::close() {
       quit();
     started = false;
   }
+  xlib.reset();
 }
 
 std::pair<int, int> firstWindowSize(int usableWidth, int usableHeight, Scaling scaling) {
@@ -165,12 +176,19 @@ std::optional<std::string> WindowHost::open() {
     return "cannot load " + std::string(windowSdlLibrary);
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
     return "there is no display to open it on (DISPLAY is not set)";
-  quitOnSignal_ = std::make_unique<QuitOnSignal>([this] {
+  const auto askToQuit = [this] {
     quitAsked_ = true;
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     video_->pushEvent(&quit);  // wakes the wait
-  });
+  };
+  quitOnSignal_ = std::make_unique<QuitOnSignal>(askToQuit);
+  // Before SDL opens the display: its own error handler then hands errors on to these, and
+  // they stay until the display is closed.
+  if (std::getenv("DISPLAY")) {
+    video_->xlib =
+        std::make_unique<XlibWatch>(XlibWatch::Actions{askToQuit, [this] { sound_.reset(); }});
+  }
   if (auto failure = video_->openWindow(scaling_)) {
     video_->close();
     return failure;

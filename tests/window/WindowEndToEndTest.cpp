@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -149,6 +151,7 @@ class ZorabelInWindow : public ::testing::Test {
     x_ = std::make_unique<testing::XConnection>(server_->display());
     if (!x_->connected())
       GTEST_SKIP() << "cannot connect to Xvfb on " << server_->display();
+    display_ = server_->display();
   }
   void TearDown() override {
     if (pid_ > 0) {
@@ -159,14 +162,24 @@ class ZorabelInWindow : public ::testing::Test {
 
   std::vector<std::string> environment() const {
     // No sound device, whatever this machine has.
-    return {"DISPLAY=" + server_->display(), "SDL_AUDIODRIVER=zorabel-no-such-driver"};
+    return {"DISPLAY=" + display_, "SDL_AUDIODRIVER=zorabel-no-such-driver"};
   }
 
   void withBook() { fs::copy_file(sampleBook(), directory_.path() / "tomarind.rnd"); }
 
+  static Frame startUpScreen() {
+    testing::TempDirectory scripted;
+    fs::copy_file(sampleBook(), scripted.path() / "tomarind.rnd");
+    return runBrowserScript(scripted.path(), {}).keyScreens().at(0);
+  }
+
   // Starts zorabel --window and waits for its window.
   void start() {
-    pid_ = spawn({programPath().string(), "--window"}, environment(), directory_.path());
+    const int errors =
+        open(errorOutputPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    pid_ = spawn({programPath().string(), "--window"}, environment(), directory_.path(), -1, -1,
+                 errors);
+    close(errors);
     const auto end = Clock::now() + patience;
     while (Clock::now() < end && window_.empty()) {
       const std::string found =
@@ -213,8 +226,16 @@ class ZorabelInWindow : public ::testing::Test {
     return std::nullopt;
   }
 
+  fs::path errorOutputPath() const { return logs_.path() / "stderr"; }
+  std::string errorOutput() const {
+    std::ifstream file(errorOutputPath(), std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  }
+
   static Xvfb* server_;
+  std::string display_;
   testing::TempDirectory directory_;
+  testing::TempDirectory logs_;
   std::unique_ptr<testing::XConnection> x_;
   pid_t pid_ = -1;
   std::string window_;
@@ -263,6 +284,34 @@ TEST_F(ZorabelInWindow, SigtermEndsTheWaitingProgramAtOnceWithStatusZero) {
   std::this_thread::sleep_for(200ms);  // well into its wait for a key
   kill(pid_, SIGTERM);
   EXPECT_EQ(exitStatusWithin(patience), 0);
+}
+
+// Losing the display ends the run as a hang-up does. It ends at once: the limits only keep a
+// program that hangs from holding up the suite.
+TEST_F(ZorabelInWindow, ItsXServerGoneItEndsQuietlyWithStatusZero) {
+  withBook();
+  const Frame startUp = startUpScreen();
+  Xvfb own;  // the test's own server, for killing
+  if (own.display().empty())
+    GTEST_SKIP() << "a second Xvfb did not start";
+  display_ = own.display();
+  start();
+  ASSERT_FALSE(window_.empty());
+  ASSERT_EQ(awaitPicture(startUp), 0);
+  own.kill();
+  EXPECT_EQ(exitStatusWithin(patience), 0);
+  EXPECT_EQ(errorOutput(), "") << "nothing of Xlib's";
+}
+
+TEST_F(ZorabelInWindow, ItsWindowDestroyedFromOutsideItEndsQuietlyWithStatusZero) {
+  withBook();
+  const Frame startUp = startUpScreen();
+  start();
+  ASSERT_FALSE(window_.empty());
+  ASSERT_EQ(awaitPicture(startUp), 0);
+  capture({"xdotool", "windowclose", window_}, environment());
+  EXPECT_EQ(exitStatusWithin(patience), 0);
+  EXPECT_EQ(errorOutput(), "") << "nothing of Xlib's";
 }
 
 TEST_F(ZorabelInWindow, ShiftAloneEndsTheErrorTrapsPause) {

@@ -29,17 +29,18 @@ inline std::optional<std::filesystem::path> onPath(const std::string& name) {
   return std::nullopt;
 }
 
-// Starts `argv` with `environment` added, in `directory`; its stdout goes to `outFd` (or
-// /dev/null), its stderr to /dev/null.
+// Starts `argv` with `environment` added, in `directory`; its stdout goes to `outFd` and its
+// stderr to `errFd` (or /dev/null).
 inline pid_t spawn(const std::vector<std::string>& argv,
                    const std::vector<std::string>& environment,
-                   const std::filesystem::path& directory = ".", int outFd = -1, int keepFd = -1) {
+                   const std::filesystem::path& directory = ".", int outFd = -1, int keepFd = -1,
+                   int errFd = -1) {
   const pid_t pid = fork();
   if (pid != 0)
     return pid;
   const int null = open("/dev/null", O_RDWR);
   dup2(outFd >= 0 ? outFd : null, STDOUT_FILENO);
-  dup2(null, STDERR_FILENO);
+  dup2(errFd >= 0 ? errFd : null, STDERR_FILENO);
   dup2(null, STDIN_FILENO);
   if (keepFd >= 0)
     fcntl(keepFd, F_SETFD, 0);
@@ -100,15 +101,20 @@ class Xvfb {
     if (!number.empty())
       display_ = ":" + number;
   }
-  ~Xvfb() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
+  ~Xvfb() { stop(SIGTERM); }
+  // Ends the server at once, as a crash would, its clients still connected.
+  void kill() { stop(SIGKILL); }
   const std::string& display() const { return display_; }
 
  private:
+  void stop(int signal) {
+    if (pid_ > 0) {
+      ::kill(pid_, signal);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+  }
+
   pid_t pid_ = -1;
   std::string display_;
 };

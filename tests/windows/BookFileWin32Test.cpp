@@ -111,6 +111,46 @@ TEST(BookFileWin32, ReadOnlyFileOpensForReadingAndIsNeverWritten) {
   ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+HANDLE openShared(const std::filesystem::path& path, DWORD access, DWORD sharing) {
+  return ::CreateFileW(path.c_str(), access, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+}
+
+// The book is opened for reading only: a program that lets readers in but no writers still
+// opens it alongside the reader.
+TEST(BookFileWin32, OpenBookLetsInAProgramThatShutsOutWriters) {
+  TempDirectory dir;
+  const std::filesystem::path path = dir.path() / "tomarind.rnd";
+  writeFile(path.string(), numberedRecord(1));
+  BookFile book;
+  book.openBookFile(dir.path().string());
+  const HANDLE other = openShared(path, GENERIC_READ, FILE_SHARE_READ);
+  EXPECT_NE(other, INVALID_HANDLE_VALUE) << "error " << ::GetLastError();
+  if (other != INVALID_HANDLE_VALUE)
+    ::CloseHandle(other);
+}
+
+// Held by a program that lets only writers in: the book opens for writing, then its first
+// read fails.
+TEST(BookFileWin32, BookThatMayOnlyBeWrittenOpensAndFailsAtTheFirstRead) {
+  TempDirectory dir;
+  const std::filesystem::path path = dir.path() / "tomarind.rnd";
+  writeFile(path.string(), numberedRecord(1));
+  const HANDLE holder = openShared(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  BookFile book;
+  book.openBookFile(dir.path().string());
+  EXPECT_EQ(book.recordCount(), 1.0f);
+  try {
+    book.readRecord(1);
+    ADD_FAILURE() << "the read did not fail";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.code(), FailureCode::pathFileAccessError);
+  }
+  book.close();
+  ::CloseHandle(holder);
+}
+
 TEST(BookFileWin32, SizesBeyondFourGigabytesAreMeasured) {
   TempDirectory dir;
   const std::filesystem::path path = dir.path() / "tomarind.rnd";

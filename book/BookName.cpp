@@ -1,0 +1,49 @@
+#include "book/BookName.h"
+
+#include <algorithm>
+
+#include "book/BookFile.h"
+
+namespace zorabel {
+
+namespace {
+
+// Only ASCII letters fold: the rule is the same whatever the system's locale.
+template <typename Char>
+Char lowerAscii(Char c) {
+  return (c >= Char('A') && c <= Char('Z')) ? static_cast<Char>(c - Char('A') + Char('a')) : c;
+}
+
+template <typename Char>
+bool sameLetters(std::basic_string_view<Char> name, bool foldCase) {
+  return name.size() == bookFileName.size() &&
+         std::equal(name.begin(), name.end(), bookFileName.begin(), [foldCase](Char a, char b) {
+           return (foldCase ? lowerAscii(a) : a) == static_cast<Char>(b);
+         });
+}
+
+template <typename Char>
+std::basic_string<Char> exactName() {
+  return {bookFileName.begin(), bookFileName.end()};
+}
+
+}  // namespace
+
+template <typename Char>
+void BookNameChoice<Char>::consider(std::basic_string_view<Char> name) {
+  if (!sameLetters(name, true))
+    return;
+  exactSeen_ = exactSeen_ || sameLetters(name, false);
+  if (!first_ || name < std::basic_string_view<Char>(*first_))
+    first_ = std::basic_string<Char>(name);
+}
+
+template <typename Char>
+std::basic_string<Char> BookNameChoice<Char>::chosen() const {
+  return exactSeen_ || !first_ ? exactName<Char>() : *first_;
+}
+
+template class BookNameChoice<char>;
+template class BookNameChoice<wchar_t>;
+
+}  // namespace zorabel
