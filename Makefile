@@ -3,6 +3,7 @@ BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
 RELEASE_BUILD ?= build-release
+PLAIN_RELEASE_BUILD ?= build-plain-release
 CLANG_BUILD ?= build-clang
 WINDOWS_BUILD ?= build-windows
 WINDOWS_ZIP ?= $(WINDOWS_BUILD)/zorabel-windows-x86_64.zip
@@ -44,9 +45,13 @@ fuzz: setup
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	scripts/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-# The builds users and packagers make, which must stay free of warnings: g++ Release and
-# clang++'s default build.
+# The builds users and packagers make, which must stay free of warnings: the package's g++
+# Release, the g++ Release a user configures (`-DCMAKE_BUILD_TYPE=Release` and nothing more:
+# -O3 on the tests and benchmarks too, where g++ warns that the package's build never looks),
+# and clang++'s default build. They are built, not tested: `make test` runs the tests.
 check-builds: release
+	cmake -S . -B $(PLAIN_RELEASE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORABEL_WERROR=ON
+	cmake --build $(PLAIN_RELEASE_BUILD) -j $(JOBS)
 	CXX=clang++ cmake -S . -B $(CLANG_BUILD) -G Ninja -DZORABEL_WERROR=ON
 	cmake --build $(CLANG_BUILD) -j $(JOBS)
 
@@ -110,4 +115,4 @@ test-web: web
 	cd $(BUILD) && ctest --output-on-failure -R '^web_'
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(RELEASE_BUILD) $(CLANG_BUILD) $(WINDOWS_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(RELEASE_BUILD) $(PLAIN_RELEASE_BUILD) $(CLANG_BUILD) $(WINDOWS_BUILD) $(WEB_BUILD)

@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <utility>
 
@@ -100,15 +99,7 @@ bool pathExists(const std::string& path) {
 
 AtomicFileWriter::AtomicFileWriter(std::string path, Replace replace)
     : path_(std::move(path)), replace_(replace) {
-  const std::filesystem::path target(path_);
-  std::filesystem::path directory = target.parent_path();
-  if (directory.empty())
-    directory = ".";
-  // Appended, not `"." + name`: g++ 12 at -O3 warns falsely (-Wrestrict) on that form.
-  std::string temporaryName = ".";
-  temporaryName += target.filename().string();
-  temporaryName += ".XXXXXX";
-  temporaryPath_ = (directory / temporaryName).string();
+  temporaryPath_ = bookio::temporaryPattern(path_);
   const std::optional<struct stat> existing = replaceableFile(path_, replace_);
   {
     const InterruptsHeld held;

@@ -1,6 +1,8 @@
 #include "tools/BookIoSystem.h"
 
 #include <cstring>
+#include <filesystem>
+#include <string_view>
 
 #include "tools/QuotedName.h"
 
@@ -26,6 +28,38 @@ FileError hardLinked(const std::string& path, unsigned long links) {
   return FileError(quotedName(path) + " has " + std::to_string(links) +
                    " hard links; it is left as it is, since replacing it would part them and "
                    "writing into it could leave it half-written (remove it first)");
+}
+
+namespace {
+
+// The longest name a directory entry may have, in bytes, on the file systems in common use.
+constexpr std::size_t longestName = 255;
+
+// `name` cut to at most `size` bytes, not inside a UTF-8 sequence.
+std::string_view shortened(std::string_view name, std::size_t size) {
+  if (name.size() <= size)
+    return name;
+  while (size > 0 && (static_cast<unsigned char>(name[size]) & 0xC0) == 0x80)
+    --size;
+  return name.substr(0, size);
+}
+
+}  // namespace
+
+std::string temporaryPattern(const std::string& path) {
+  const std::filesystem::path target(path);
+  std::filesystem::path directory = target.parent_path();
+  if (directory.empty())
+    directory = ".";
+  // The output's own name may be as long as a name can be: the temporary name gives up the
+  // end of it, so "." and ".XXXXXX" fit.
+  const std::string_view suffix = ".XXXXXX";
+  const std::string name = target.filename().string();
+  // Appended, not `"." + name`: g++ 12 at -O3 warns falsely (-Wrestrict) on that form.
+  std::string temporaryName = ".";
+  temporaryName += shortened(name, longestName - 1 - suffix.size());
+  temporaryName += suffix;
+  return (directory / temporaryName).string();
 }
 
 }  // namespace bookio

@@ -17,6 +17,10 @@ FileError notRegularFile(const std::string& path, const char* kind);
 FileError existsWithoutForce(const std::string& path);
 FileError hardLinked(const std::string& path, unsigned long links);
 
+// The mkstemp pattern of the temporary file written before it is renamed to `path`: in the
+// same directory (a rename across file systems would not be atomic), ending in "XXXXXX".
+std::string temporaryPattern(const std::string& path);
+
 // A file open for reading, closed when it goes out of scope; a directory is refused.
 class ReadDescriptor {
  public:

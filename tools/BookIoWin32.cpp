@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <utility>
 
@@ -118,14 +117,7 @@ bool pathExists(const std::string& path) {
 
 AtomicFileWriter::AtomicFileWriter(std::string path, Replace replace)
     : path_(std::move(path)), replace_(replace) {
-  const std::filesystem::path target(path_);
-  std::filesystem::path directory = target.parent_path();
-  if (directory.empty())
-    directory = ".";
-  std::string temporaryName = ".";
-  temporaryName += target.filename().string();
-  temporaryName += ".XXXXXX";
-  temporaryPath_ = (directory / temporaryName).string();
+  temporaryPath_ = bookio::temporaryPattern(path_);
   requireReplaceable(path_, replace_);
   if (::_mktemp_s(temporaryPath_.data(), temporaryPath_.size() + 1) == 0) {
     cleanup_.arm(temporaryPath_);

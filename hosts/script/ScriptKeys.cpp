@@ -4,8 +4,10 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <utility>
 
 #include "console/Cp437.h"
+#include "console/PcKeyboard.h"
 
 namespace zorabel {
 
@@ -157,22 +159,42 @@ std::string lowerCaseName(std::string_view token) {
   return name;
 }
 
+std::uint8_t heldBit(std::string_view modifier) {
+  if (modifier == "shift")
+    return keyboardFlag::leftShift;
+  if (modifier == "ctrl")
+    return keyboardFlag::ctrl;
+  return keyboardFlag::alt;
+}
+
+// The bits of the keyboard-status byte that a press of key `name` flips, by the PC keyboard's
+// own rule, with `held` the modifier the token names: Caps Lock, Num Lock and Insert (not
+// with Alt) flip theirs.
+std::uint8_t toggledBy(std::string_view name, std::uint8_t held = 0) {
+  static constexpr std::pair<std::string_view, PcKey> toggling[] = {
+      {"ins", PcKey::insert}, {"capslock", PcKey::capsLock}, {"numlock", PcKey::numLock}};
+  for (const auto& [keyName, key] : toggling) {
+    if (keyName == name)
+      return static_cast<std::uint8_t>(flagsAfterPress(key, held) ^ held);
+  }
+  return 0;
+}
+
 std::optional<ScriptStep> keyStep(std::string_view token) {
   const auto named = namedKeys().find(token);
   if (named != namedKeys().end())
-    return ScriptStep{KeyPress{named->second.plain}};
+    return ScriptStep{KeyPress{named->second.plain}, false, toggledBy(token)};
   if (token == "shift" || token == "ctrl" || token == "alt")
     return ScriptStep{KeyPress{}};
-  if (token == "capslock")
-    return ScriptStep{KeyPress{}, false, 64};
-  if (token == "numlock")
-    return ScriptStep{KeyPress{}, false, 32};
+  if (token == "capslock" || token == "numlock")
+    return ScriptStep{KeyPress{}, false, toggledBy(token)};
   const std::size_t plus = token.find('+');
   if (plus != std::string_view::npos && plus > 0 && plus + 1 < token.size()) {
     const std::string_view modifier = token.substr(0, plus);
+    const std::string_view name = token.substr(plus + 1);
     if (modifier == "shift" || modifier == "ctrl" || modifier == "alt") {
-      if (auto press = modifiedKey(modifier, token.substr(plus + 1)))
-        return ScriptStep{*press};
+      if (auto press = modifiedKey(modifier, name))
+        return ScriptStep{*press, false, toggledBy(name, heldBit(modifier))};
       return std::nullopt;
     }
   }

@@ -15,7 +15,7 @@ struct ScriptStep {
   std::optional<KeyPress> press;
   // Typed while the program is still busy with the key before, ahead of its next read.
   bool ahead = false;
-  // A lock key toggles this bit of the keyboard-status byte.
+  // Caps Lock, Num Lock and Insert toggle their bit of the keyboard-status byte.
   std::uint8_t togglesFlag = 0;
   // For a step without a press: how long it lets pass.
   double seconds = 0;

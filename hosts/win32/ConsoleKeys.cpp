@@ -197,11 +197,13 @@ std::uint8_t flagsAfterEvent(const ConsoleKeyEvent& event, std::uint8_t flags) {
     reported |= keyboardFlag::scrollLock;
   if (has(state, capsLock))
     reported |= keyboardFlag::capsLock;
-  std::uint8_t kept = flags & (keyboardFlag::numLock | keyboardFlag::insert);
+  const std::uint8_t ownBits = keyboardFlag::numLock | keyboardFlag::insert;
+  std::uint8_t kept = flags & ownBits;
   if (event.down) {
-    const auto key = consoleKeyOf(event);
-    if (key == K::numLock || key == K::insert)
-      kept = flagsAfterPress(*key, kept) & (keyboardFlag::numLock | keyboardFlag::insert);
+    // The PC keyboard's rule, with what is held: Alt+Insert toggles nothing, and the keypad's
+    // 0 toggles Insert when it reads as Insert.
+    if (const auto key = consoleKeyOf(event))
+      kept = flagsAfterPress(*key, static_cast<std::uint8_t>(reported | kept)) & ownBits;
   }
   return static_cast<std::uint8_t>(reported | kept);
 }

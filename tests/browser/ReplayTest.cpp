@@ -194,5 +194,34 @@ TEST(Replay, KeysComeOnlyInWaitsAKeyEndsAndEventsInTimeOrder) {
   }
 }
 
+// As on a PC, each press of Insert flips bit 7 of the keyboard-status byte (Alt+Insert does
+// not), as Caps Lock and Num Lock flip theirs; the byte is seen at each wait for a key.
+TEST(Replay, InsertAndTheLockKeysToggleTheirBitAtEachPress) {
+  struct Case {
+    std::uint8_t flags;
+    std::vector<std::string> keys;
+    std::vector<int> seen;
+  };
+  const Case cases[] = {
+      {128, {"ins", "ins"}, {128, 0, 128}},
+      {0, {"shift+ins", "ctrl+ins", "alt+ins", "INS"}, {0, 128, 0, 0, 128}},
+      {0, {"capslock", "numlock", "capslock"}, {0, 64, 96, 32}},
+      {0, {"x", "ahead:ins", "wait:1"}, {0, 128}},
+      {16, {"del", "ins", "alt+f1"}, {16, 16, 144, 144}},
+  };
+  for (const Case& c : cases) {
+    TempDirectory dir;
+    ScriptOptions options;
+    options.flags = c.flags;
+    const BrowserRun run = runBrowserScript(dir.path(), c.keys, options);
+    std::vector<int> seen;
+    for (const ScriptEvent& event : run.events) {
+      if (event.kind == ScriptEvent::Kind::keyWait)
+        seen.push_back(event.flags);
+    }
+    EXPECT_EQ(seen, c.seen) << ::testing::PrintToString(c.keys);
+  }
+}
+
 }  // namespace
 }  // namespace zorabel

@@ -51,7 +51,11 @@ class Installed : public ::testing::Test {
   static fs::path prefix() { return prefix_->path(); }
   static fs::path bookDirectory() { return prefix() / "share/zorabel"; }
   static std::string program(const std::string& name) {
-    return "'" + (prefix() / "bin" / name).string() + "'";
+    // Appended, not `"'" + path`: g++ 12 at -O3 warns falsely (-Wrestrict) on that form.
+    std::string quoted = "'";
+    quoted += (prefix() / "bin" / name).string();
+    quoted += "'";
+    return quoted;
   }
 
  private:

@@ -151,6 +151,24 @@ TEST_F(RndtoolFiles, AFileWithAnotherHardLinkIsLeftAlone) {
   EXPECT_THAT(names(dir_), ElementsAre("book.rnd", "shared.rnd", "target", "text.txt"));
 }
 
+// The temporary file beside the output must fit in a name too, however long the output's is.
+TEST_F(RndtoolFiles, WritesAnOutputWhoseNameIsAsLongAsANameMayBe) {
+  for (const std::size_t length : {247u, 248u, 255u}) {
+    const std::string book = dir_ / std::string(length, 'b');
+    const std::string text = dir_ / std::string(length, 't');
+    const Outcome packed = rndtool({"pack", dir_ / "text.txt", book});
+    EXPECT_EQ(packed.status, 0) << length << ": " << packed.err;
+    EXPECT_EQ(readFile(book), rec("new")) << length;
+    writeFile(text, "existing");
+    const Outcome unpacked = rndtool({"unpack", "--force", book, text});
+    EXPECT_EQ(unpacked.status, 0) << length << ": " << unpacked.err;
+    EXPECT_EQ(readFile(text), "new\n") << length;
+    EXPECT_EQ(names(dir_).size(), 5u) << length << ": no temporary file is left";
+    std::filesystem::remove(book);
+    std::filesystem::remove(text);
+  }
+}
+
 // A pack from a FIFO that the test feeds, in a child process, stopped part way by a signal.
 struct Interrupt {
   int signal;

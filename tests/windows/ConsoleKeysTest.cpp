@@ -77,6 +77,12 @@ TEST(ConsoleKeys, StatusByteFollowsTheConsoleButNumLockAndInsertAreTheProgramsOw
   EXPECT_EQ(flagsAfterEvent(keyDown(0x90, 0x45, 0, cc::enhancedKey), 0), kf::numLock);
   EXPECT_EQ(flagsAfterEvent(keyDown(0x90, 0x45, 0, cc::enhancedKey), kf::numLock), 0);
   EXPECT_EQ(flagsAfterEvent(keyDown(0x2D, 0x52, 0, cc::enhancedKey), 0), kf::insert);
+  EXPECT_EQ(flagsAfterEvent(keyDown(0x2D, 0x52, 0, cc::enhancedKey), kf::insert), 0);
+  // By the PC keyboard's rule, as the other hosts have it: not with Alt, and the keypad's 0
+  // as Insert while Num Lock is off.
+  EXPECT_EQ(flagsAfterEvent(keyDown(0x2D, 0x52, 0, cc::enhancedKey | cc::leftAlt), 0), kf::alt);
+  EXPECT_EQ(flagsAfterEvent(keyDown(0x2D, 0x52), 0), kf::insert);
+  EXPECT_EQ(flagsAfterEvent(keyDown('0', 0x52, U'0'), kf::numLock), kf::numLock);
 }
 
 }  // namespace
