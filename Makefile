@@ -3,7 +3,6 @@ BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
 RELEASE_BUILD ?= build-release
-PLAIN_RELEASE_BUILD ?= build-plain-release
 CLANG_BUILD ?= build-clang
 WINDOWS_BUILD ?= build-windows
 WINDOWS_ZIP ?= $(WINDOWS_BUILD)/zorabel-windows-x86_64.zip
@@ -19,8 +18,10 @@ all: build
 setup:
 	@scripts/setup
 
+# The build a user types (`-DCMAKE_BUILD_TYPE=Release`, -O3, tests and benchmarks included), so
+# its warnings are the ones CI sees and the benchmarks measure what users run.
 $(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORABEL_WERROR=ON
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORABEL_WERROR=ON
 
 build: setup $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -45,13 +46,9 @@ fuzz: setup
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	scripts/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-# The builds users and packagers make, which must stay free of warnings: the package's g++
-# Release, the g++ Release a user configures (`-DCMAKE_BUILD_TYPE=Release` and nothing more:
-# -O3 on the tests and benchmarks too, where g++ warns that the package's build never looks),
-# and clang++'s default build. They are built, not tested: `make test` runs the tests.
+# The builds packagers make, which must stay free of warnings: the package's g++ Release and
+# clang++'s default build. The g++ Release a user configures is $(BUILD) itself.
 check-builds: release
-	cmake -S . -B $(PLAIN_RELEASE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORABEL_WERROR=ON
-	cmake --build $(PLAIN_RELEASE_BUILD) -j $(JOBS)
 	CXX=clang++ cmake -S . -B $(CLANG_BUILD) -G Ninja -DZORABEL_WERROR=ON
 	cmake --build $(CLANG_BUILD) -j $(JOBS)
 
@@ -115,4 +112,4 @@ test-web: web
 	cd $(BUILD) && ctest --output-on-failure -R '^web_'
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(RELEASE_BUILD) $(PLAIN_RELEASE_BUILD) $(CLANG_BUILD) $(WINDOWS_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(RELEASE_BUILD) $(CLANG_BUILD) $(WINDOWS_BUILD) $(WEB_BUILD)
