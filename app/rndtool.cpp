@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tools/Rndtool.h"
-#include "tools/StandardStreams.h"
+#include "programs/StandardStreams.h"
 
 int main(int argc, char** argv) {
   zorabel::holdClosedStandardDescriptors();

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "browser/Browser.h"
-#include "browser/ContentsTable.h"
+#include "data/ContentsTable.h"
 #include "data/Contents.h"
 #include "hosts/web/WebHost.h"
 #include "tools/SampleBook.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "book/BookFile.h"
-#include "browser/ContentsTable.h"
+#include "data/ContentsTable.h"
 #include "browser/ErrorTrap.h"
 #include "console/Machine.h"
 

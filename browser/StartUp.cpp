@@ -3,7 +3,8 @@
 #include <string>
 
 #include "browser/ContentsMenu.h"
-#include "browser/ContentsTable.h"
+#include "browser/ContentsWindow.h"
+#include "data/ContentsTable.h"
 #include "browser/Session.h"
 
 namespace zorabel {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "tools/QuotedName.h"
+#include "programs/QuotedName.h"
 
 namespace zorabel {
 

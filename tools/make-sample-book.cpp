@@ -3,7 +3,7 @@
 #include <iostream>
 #include <vector>
 
-#include "browser/ContentsTable.h"
+#include "data/ContentsTable.h"
 #include "console/Failure.h"
 #include "data/Contents.h"
 #include "tools/BookIo.h"

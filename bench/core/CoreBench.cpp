@@ -4,7 +4,8 @@
 #include <sstream>
 
 #include "browser/Browser.h"
-#include "browser/ContentsTable.h"
+#include "browser/ContentsWindow.h"
+#include "data/ContentsTable.h"
 #include "browser/Session.h"
 #include "data/Contents.h"
 #include "tests/support/BrowserRun.h"

@@ -1,10 +1,10 @@
-#include "browser/ContentsMenu.h"
+#include "browser/CommandKeys.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "browser/ContentsTable.h"
+#include "data/ContentsTable.h"
 #include "console/KeyInput.h"
 #include "console/PcTimer.h"
 #include "data/Contents.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "browser/ContentsTable.h"
+#include "data/ContentsTable.h"
 #include "data/Contents.h"
 #include "tests/support/BrowserRun.h"
 #include "tests/support/ScreenText.h"

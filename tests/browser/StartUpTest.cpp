@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "browser/ContentsTable.h"
+#include "data/ContentsTable.h"
 #include "data/Contents.h"
 #include "tests/support/BrowserRun.h"
 #include "tests/support/ScreenText.h"

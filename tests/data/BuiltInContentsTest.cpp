@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "browser/ContentsTable.h"
+#include "data/ContentsTable.h"
 #include "data/Contents.h"
 
 namespace zorabel {

@@ -5,7 +5,7 @@
 
 #include "book/BookFile.h"
 #include "book/BookText.h"
-#include "browser/ContentsTable.h"
+#include "data/ContentsTable.h"
 #include "data/Contents.h"
 #include "tests/support/TempDirectory.h"
 
