@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "programs/CommandLine.h"
 #include "hosts/script/ScriptHost.h"
+#include "programs/CommandLine.h"
 
 namespace zorabel {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/Rndtool.h"
 #include "programs/StandardStreams.h"
+#include "tools/Rndtool.h"
 
 int main(int argc, char** argv) {
   zorabel::holdClosedStandardDescriptors();

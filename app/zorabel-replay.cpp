@@ -3,9 +3,9 @@
 #include <iostream>
 
 #include "app/ReplayOptions.h"
-#include "programs/StandardStreams.h"
 #include "browser/Browser.h"
 #include "hosts/script/ScriptHost.h"
+#include "programs/StandardStreams.h"
 
 namespace {
 

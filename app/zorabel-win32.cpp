@@ -44,7 +44,7 @@ int main() {
   const std::vector<std::string> arguments = commandLineArguments();
   const std::vector<std::string_view> views(arguments.begin(), arguments.end());
   if (const auto status = zorabel::settleCommandLine(zorabel::parseZorabelCommand(views),
-                                                       zorabel::WindowSupport::absent))
+                                                     zorabel::WindowSupport::absent))
     return *status;
   // The console itself, so that redirected input or output does not matter.
   const HANDLE input = openConsole(L"CONIN$");

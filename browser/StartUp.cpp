@@ -4,8 +4,8 @@
 
 #include "browser/ContentsMenu.h"
 #include "browser/ContentsWindow.h"
-#include "data/ContentsTable.h"
 #include "browser/Session.h"
+#include "data/ContentsTable.h"
 
 namespace zorabel {
 

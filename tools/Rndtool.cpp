@@ -14,12 +14,12 @@
 
 #include "book/BookFile.h"
 #include "book/BookText.h"
-#include "data/ContentsTable.h"
 #include "console/Failure.h"
 #include "data/Contents.h"
-#include "tools/BookIo.h"
+#include "data/ContentsTable.h"
 #include "programs/QuotedName.h"
 #include "programs/StandardStreams.h"
+#include "tools/BookIo.h"
 
 namespace zorabel {
 

@@ -5,9 +5,9 @@
 
 #include "browser/Browser.h"
 #include "browser/ContentsWindow.h"
-#include "data/ContentsTable.h"
 #include "browser/Session.h"
 #include "data/Contents.h"
+#include "data/ContentsTable.h"
 #include "tests/support/BrowserRun.h"
 
 namespace zorabel {

@@ -6,10 +6,10 @@
 #include <cmath>
 
 #include "console/Clock.h"
-#include "hosts/events/EventJson.h"
 #include "console/Cp437.h"
 #include "console/PcTimer.h"
 #include "console/RealText.h"
+#include "hosts/events/EventJson.h"
 
 namespace zorabel {
 

@@ -76,7 +76,9 @@ TEST(ZorabelCommand, OptionsDirectoryAndWhatIsWrong) {
 }
 
 TEST(ZorabelCommand, HelpStartsWithTheUsageLineAndVersionNamesTheProgram) {
-  EXPECT_EQ(helpText(zorabelAbout()).rfind("usage: zorabel [--terminal | --window] [DIRECTORY]\n", 0), 0u);
+  EXPECT_EQ(
+      helpText(zorabelAbout()).rfind("usage: zorabel [--terminal | --window] [DIRECTORY]\n", 0),
+      0u);
   EXPECT_EQ(versionText(zorabelAbout()), "zorabel " ZORABEL_VERSION "\n");
   EXPECT_EQ(helpText(replayAbout()).rfind(replayUsage, 0), 0u);
   EXPECT_EQ(versionText(replayAbout()), "zorabel-replay " ZORABEL_VERSION "\n");

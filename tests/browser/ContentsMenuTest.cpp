@@ -4,10 +4,10 @@
 
 #include <sstream>
 
-#include "data/ContentsTable.h"
 #include "console/KeyInput.h"
 #include "console/PcTimer.h"
 #include "data/Contents.h"
+#include "data/ContentsTable.h"
 #include "tests/support/BrowserRun.h"
 #include "tests/support/ScreenText.h"
 
