@@ -60,7 +60,7 @@ windows: build
 	rm -f $(WINDOWS_ZIP)
 	zip -q -j -X $(WINDOWS_ZIP) README.md $(wildcard LICENSE) $(WINDOWS_BUILD)/sample/tomarind.rnd \
 	  $(WINDOWS_BUILD)/app/zorabel.exe $(WINDOWS_BUILD)/app/zorabel-replay.exe \
-	  $(WINDOWS_BUILD)/tools/rndtool.exe
+	  $(WINDOWS_BUILD)/app/rndtool.exe
 	@echo "Made $(WINDOWS_ZIP)"
 
 # The Windows tests under wine, in a wine prefix of the build's own.
