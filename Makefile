@@ -65,7 +65,7 @@ windows: build
 	zip -q -j -X $(WINDOWS_ZIP) $(WINDOWS_BUILD)/README.txt $(wildcard LICENSE) \
 	  $(WINDOWS_BUILD)/sample/tomarind.rnd \
 	  $(WINDOWS_BUILD)/app/zorabel.exe $(WINDOWS_BUILD)/app/zorabel-replay.exe \
-	  $(WINDOWS_BUILD)/tools/rndtool.exe
+	  $(WINDOWS_BUILD)/app/rndtool.exe
 	scripts/check-windows-zip $(WINDOWS_ZIP) doc/README-windows.txt
 	@echo "Made $(WINDOWS_ZIP)"
 

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "tools/QuotedName.h"
+#include "programs/QuotedName.h"
 
 namespace zorabel {
 
@@ -156,12 +156,8 @@ ReplayCommand parseReplayCommand(const std::vector<std::string_view>& arguments)
   return command;
 }
 
-std::string replayHelp() {
-  return std::string(replayUsage) + std::string(helpBody);
-}
-
-std::string replayVersion() {
-  return "zorabel-replay " ZORABEL_VERSION "\n";
+ProgramAbout replayAbout() {
+  return {"zorabel-replay", replayUsage, helpBody};
 }
 
 }  // namespace zorabel

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/CommandLine.h"
 #include "hosts/script/ScriptHost.h"
+#include "programs/CommandLine.h"
 
 namespace zorabel {
 
@@ -28,7 +28,7 @@ std::optional<TimeOfDay> parseTimeOfDay(std::string_view text);
 
 inline constexpr std::string_view replayUsage =
     "usage: zorabel-replay [--time HH:MM:SS.CC] [--flags N] [--gap S] KEY...\n";
-std::string replayHelp();
-std::string replayVersion();
+// The name, usage line and help that --help and --version show.
+ProgramAbout replayAbout();
 
 }  // namespace zorabel

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "tools/QuotedName.h"
+#include "programs/QuotedName.h"
 
 namespace zorabel {
 
@@ -79,12 +79,8 @@ ZorabelCommand parseZorabelCommand(const std::vector<std::string_view>& argument
   return command;
 }
 
-std::string zorabelHelp() {
-  return std::string(zorabelUsage) + std::string(helpBody);
-}
-
-std::string zorabelVersion() {
-  return "zorabel " ZORABEL_VERSION "\n";
+ProgramAbout zorabelAbout() {
+  return {"zorabel", zorabelUsage, helpBody};
 }
 
 }  // namespace zorabel

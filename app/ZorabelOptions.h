@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/CommandLine.h"
+#include "programs/CommandLine.h"
 
 namespace zorabel {
 
@@ -25,8 +25,7 @@ ZorabelCommand parseZorabelCommand(const std::vector<std::string_view>& argument
 
 inline constexpr std::string_view zorabelUsage =
     "usage: zorabel [--terminal | --window] [DIRECTORY]\n";
-// The full text of --help, and of --version.
-std::string zorabelHelp();
-std::string zorabelVersion();
+// The name, usage line and help that --help and --version show.
+ProgramAbout zorabelAbout();
 
 }  // namespace zorabel

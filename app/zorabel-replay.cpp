@@ -3,9 +3,9 @@
 #include <iostream>
 
 #include "app/ReplayOptions.h"
-#include "app/StandardStreams.h"
 #include "browser/Browser.h"
 #include "hosts/script/ScriptHost.h"
+#include "programs/StandardStreams.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ int replay(zorabel::ReplayCommand command) {
   // Checked first: the book file would otherwise take descriptor 1 and receive the events.
   if (!zorabel::standardOutputIsOpen())
     return zorabel::reportOutputFailure(program, EBADF);
-  zorabel::occupyClosedStandardDescriptors();
+  zorabel::holdClosedStandardDescriptors();
   zorabel::ScriptHost host(command.options, std::move(command.steps), std::cout);
   zorabel::runBrowser(host);
   if (host.outputError() != 0)
@@ -28,15 +28,8 @@ int replay(zorabel::ReplayCommand command) {
 
 int main(int argc, char** argv) {
   zorabel::ReplayCommand command = zorabel::parseReplayCommand(zorabel::argumentsOf(argc, argv));
-  switch (command.action) {
-    case zorabel::CommandAction::showHelp:
-      return zorabel::printOnStandardOutput(program, zorabel::replayHelp());
-    case zorabel::CommandAction::showVersion:
-      return zorabel::printOnStandardOutput(program, zorabel::replayVersion());
-    case zorabel::CommandAction::usageError:
-      return zorabel::refuseCommandLine(program, command.problem, zorabel::replayUsage);
-    case zorabel::CommandAction::run:
-      break;
-  }
+  if (const auto status =
+          zorabel::answerCommandLine(zorabel::replayAbout(), command.action, command.problem))
+    return *status;
   return replay(std::move(command));
 }

@@ -6,15 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "app/StandardStreams.h"
-#include "app/ZorabelOptions.h"
+#include "app/ZorabelStart.h"
 #include "browser/Browser.h"
 #include "hosts/win32/ConsoleHost.h"
-#include "tools/QuotedName.h"
 
 namespace {
-
-constexpr std::string_view program = "zorabel";
 
 std::string utf8Of(const wchar_t* wide) {
   const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
@@ -24,14 +20,6 @@ std::string utf8Of(const wchar_t* wide) {
   ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), size, nullptr, nullptr);
   text.pop_back();  // the terminating NUL
   return text;
-}
-
-std::wstring wideOf(const std::string& text) {
-  const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(std::max(size, 1)), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), size);
-  wide.pop_back();
-  return wide;
 }
 
 // The arguments as the system holds them, in UTF-16, as UTF-8; without the program's name.
@@ -45,31 +33,6 @@ std::vector<std::string> commandLineArguments() {
   return arguments;
 }
 
-std::optional<int> settleCommandLine(const zorabel::ZorabelCommand& command) {
-  using zorabel::CommandAction;
-  switch (command.action) {
-    case CommandAction::showHelp:
-      return zorabel::printOnStandardOutput(program, zorabel::zorabelHelp());
-    case CommandAction::showVersion:
-      return zorabel::printOnStandardOutput(program, zorabel::zorabelVersion());
-    case CommandAction::usageError:
-      return zorabel::refuseCommandLine(program, command.problem, zorabel::zorabelUsage);
-    case CommandAction::run:
-      break;
-  }
-  zorabel::occupyClosedStandardDescriptors();
-  if (command.host == zorabel::HostChoice::window) {
-    std::cerr << "zorabel: this build has no window\n";
-    return zorabel::usageStatus;
-  }
-  if (!command.directory.empty() && !::SetCurrentDirectoryW(wideOf(command.directory).c_str())) {
-    std::cerr << "zorabel: cannot enter the directory " << zorabel::quotedName(command.directory)
-              << "\n";
-    return zorabel::usageStatus;
-  }
-  return std::nullopt;
-}
-
 HANDLE openConsole(const wchar_t* name) {
   return ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                        nullptr, OPEN_EXISTING, 0, nullptr);
@@ -80,7 +43,8 @@ HANDLE openConsole(const wchar_t* name) {
 int main() {
   const std::vector<std::string> arguments = commandLineArguments();
   const std::vector<std::string_view> views(arguments.begin(), arguments.end());
-  if (const auto status = settleCommandLine(zorabel::parseZorabelCommand(views)))
+  if (const auto status = zorabel::settleCommandLine(zorabel::parseZorabelCommand(views),
+                                                     zorabel::WindowSupport::absent))
     return *status;
   // The console itself, so that redirected input or output does not matter.
   const HANDLE input = openConsole(L"CONIN$");

@@ -9,14 +9,12 @@
 #include <memory>
 #include <optional>
 
-#include "app/StandardStreams.h"
-#include "app/ZorabelOptions.h"
+#include "app/ZorabelStart.h"
 #include "browser/Browser.h"
 #include "hosts/terminal/Signals.h"
 #include "hosts/terminal/TerminalHost.h"
 #include "hosts/terminal/TerminalProfile.h"
 #include "hosts/terminal/Terminfo.h"
-#include "tools/QuotedName.h"
 
 #ifdef ZORABEL_HAVE_WINDOW
 #include "app/WindowRun.h"
@@ -45,35 +43,6 @@ int refuse(const std::string& why) {
   return 0;
 }
 
-// Everything the command line settles before the reader starts: help, version, a wrong
-// command line, the host, the directory. The exit status when the program ends here.
-std::optional<int> settleCommandLine(const zorabel::ZorabelCommand& command) {
-  using zorabel::CommandAction;
-  switch (command.action) {
-    case CommandAction::showHelp:
-      return zorabel::printOnStandardOutput("zorabel", zorabel::zorabelHelp());
-    case CommandAction::showVersion:
-      return zorabel::printOnStandardOutput("zorabel", zorabel::zorabelVersion());
-    case CommandAction::usageError:
-      return zorabel::refuseCommandLine("zorabel", command.problem, zorabel::zorabelUsage);
-    case CommandAction::run:
-      break;
-  }
-#ifndef ZORABEL_HAVE_WINDOW
-  if (command.host == zorabel::HostChoice::window) {
-    std::cerr << "zorabel: this build has no window\n";
-    return zorabel::usageStatus;
-  }
-#endif
-  zorabel::occupyClosedStandardDescriptors();
-  if (!command.directory.empty() && chdir(command.directory.c_str()) != 0) {
-    std::cerr << "zorabel: cannot enter the directory " << zorabel::quotedName(command.directory)
-              << ": " << std::strerror(errno) << "\n";
-    return zorabel::usageStatus;
-  }
-  return std::nullopt;
-}
-
 #ifdef ZORABEL_HAVE_WINDOW
 // A window where one is asked for, or where there is no terminal but a display.
 bool showsInWindow(zorabel::HostChoice choice, const zorabel::TerminalEnvironment& environment) {
@@ -88,11 +57,17 @@ bool showsInWindow(zorabel::HostChoice choice, const zorabel::TerminalEnvironmen
 }
 #endif
 
+#ifdef ZORABEL_HAVE_WINDOW
+constexpr auto windowSupport = zorabel::WindowSupport::present;
+#else
+constexpr auto windowSupport = zorabel::WindowSupport::absent;
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const auto command = zorabel::parseZorabelCommand(zorabel::argumentsOf(argc, argv));
-  if (const auto status = settleCommandLine(command))
+  if (const auto status = zorabel::settleCommandLine(command, windowSupport))
     return *status;
   const zorabel::TerminalEnvironment environment = readEnvironment();
 #ifdef ZORABEL_HAVE_WINDOW

@@ -7,12 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "book/BookName.h"
 #include "console/Failure.h"
 
 namespace zorabel {
 
 inline constexpr std::size_t recordSize = 80;
-inline constexpr std::string_view bookFileName = "tomarind.rnd";
 
 // What the host's error number `err` (errno) means as a failure of opening or creating the
 // book file, and of reading a record.

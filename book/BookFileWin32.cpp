@@ -9,6 +9,7 @@
 
 #include "book/BookFile.h"
 #include "book/BookName.h"
+#include "book/Utf16.h"
 
 namespace zorabel {
 
@@ -142,15 +143,10 @@ class NoCriticalErrorBox {
 
 // Names and the directory travel as UTF-8 and meet the system as UTF-16.
 std::wstring widen(const std::string& text) {
-  if (text.empty())
-    return {};
-  const int size = static_cast<int>(text.size());
-  const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-  if (length <= 0)
+  std::optional<std::wstring> wide = utf16Of(text);
+  if (!wide)
     throw Failure(FailureCode::pathNotFound, kWhereOpen);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
-  return wide;
+  return *std::move(wide);
 }
 
 std::wstring directoryPrefix(const std::string& directory) {

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "book/BookFile.h"
-
 namespace zorabel {
 
 namespace {

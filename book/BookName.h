@@ -7,6 +7,8 @@
 
 namespace zorabel {
 
+inline constexpr std::string_view bookFileName = "tomarind.rnd";
+
 // Fed a directory's names one by one (bytes, or UTF-16 code units on Windows). A name is the
 // book's when it is `tomarind.rnd` with any of its letters in capitals.
 template <typename Char>

@@ -1,9 +1,11 @@
 #include "browser/ContentsMenu.h"
 
 #include "browser/ClosingNotice.h"
-#include "browser/ContentsTable.h"
+#include "browser/CommandKeys.h"
+#include "browser/ContentsWindow.h"
 #include "browser/PageView.h"
 #include "browser/Session.h"
+#include "data/ContentsTable.h"
 
 namespace zorabel {
 
@@ -34,18 +36,6 @@ void moveDown(MenuState& menu) {
 }
 
 }  // namespace
-
-std::string readCommandKey(KeyInput& keys) {
-  while (!keys.pollKey().empty()) {
-  }
-  keys.waitKey();
-  std::string key = keys.pollKey();
-  for (char& c : key) {
-    if (c >= 'a' && c <= 'z')
-      c = static_cast<char>(c - ('a' - 'A'));
-  }
-  return key;
-}
 
 void contentsMenu(Session& session) {
   for (;;) {

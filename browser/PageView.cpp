@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "browser/ContentsMenu.h"
+#include "browser/CommandKeys.h"
 #include "browser/Session.h"
 #include "console/Numbers.h"
 

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "book/BookFile.h"
-#include "browser/ContentsTable.h"
 #include "browser/ErrorTrap.h"
 #include "console/Machine.h"
+#include "data/ContentsTable.h"
 
 namespace zorabel {
 

@@ -3,8 +3,10 @@
 #include <string>
 
 #include "browser/ContentsMenu.h"
-#include "browser/ContentsTable.h"
+#include "browser/ContentsWindow.h"
 #include "browser/Session.h"
+#include "console/PcKeyboard.h"
+#include "data/ContentsTable.h"
 
 namespace zorabel {
 
@@ -13,12 +15,11 @@ namespace {
 constexpr std::string_view titleLine = "           ZORABEL";
 constexpr std::string_view creditLine = "                      browser by Pollimar";
 constexpr std::string_view keyHint = "[ESC] - EXIT";
-constexpr std::uint8_t numLock = 32;
 
 // With Num Lock off the keypad gives the cursor keys the menu and the page view answer.
 // The whole byte is cleared, as it always was: Caps Lock and Insert go off too.
 void settleNumLock(Machine& machine) {
-  if ((machine.readKeyboardFlags() & numLock) == numLock)
+  if ((machine.readKeyboardFlags() & keyboardFlag::numLock) == keyboardFlag::numLock)
     machine.writeKeyboardFlags(0);
 }
 

@@ -16,6 +16,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
-# The tests run under wine, in a prefix of the build's own (tests/windows/wine-run).
+# The tests run under wine, in a prefix of the build's own (tests/win32/wine-run).
 set(CMAKE_CROSSCOMPILING_EMULATOR
-    ${CMAKE_CURRENT_LIST_DIR}/../tests/windows/wine-run ${CMAKE_BINARY_DIR}/wine-prefix)
+    ${CMAKE_CURRENT_LIST_DIR}/../tests/win32/wine-run ${CMAKE_BINARY_DIR}/wine-prefix)

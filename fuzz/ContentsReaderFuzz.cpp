@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "browser/ContentsTable.h"
+#include "data/ContentsTable.h"
 #include "console/Failure.h"
 
 namespace {

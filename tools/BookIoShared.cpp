@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "tools/QuotedName.h"
+#include "programs/QuotedName.h"
 
 namespace zorabel {
 

@@ -18,12 +18,12 @@
 #include "book/PageRecords.h"
 #include "book/TextChanges.h"
 #include "book/TextPacker.h"
-#include "browser/ContentsTable.h"
 #include "console/Failure.h"
 #include "data/Contents.h"
+#include "data/ContentsTable.h"
+#include "programs/QuotedName.h"
+#include "programs/StandardStreams.h"
 #include "tools/BookIo.h"
-#include "tools/QuotedName.h"
-#include "tools/StandardStreams.h"
 
 namespace zorabel {
 

@@ -3,9 +3,9 @@
 #include <iostream>
 #include <vector>
 
-#include "browser/ContentsTable.h"
 #include "console/Failure.h"
 #include "data/Contents.h"
+#include "data/ContentsTable.h"
 #include "tools/BookIo.h"
 #include "tools/SampleBook.h"
 

@@ -4,9 +4,10 @@
 #include <sstream>
 
 #include "browser/Browser.h"
-#include "browser/ContentsTable.h"
+#include "browser/ContentsWindow.h"
 #include "browser/Session.h"
 #include "data/Contents.h"
+#include "data/ContentsTable.h"
 #include "tests/support/BrowserRun.h"
 
 namespace zorabel {

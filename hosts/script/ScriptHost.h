@@ -93,7 +93,4 @@ class ScriptHost : public Host {
   std::vector<ScriptEvent> history_;
 };
 
-// Renders a frame's fields as the JSON members the replay prints (no braces).
-std::string frameJson(const Frame& frame, std::uint8_t flags);
-
 }  // namespace zorabel

@@ -9,7 +9,7 @@
 #include "console/Clock.h"
 #include "console/PcTimer.h"
 #include "console/RealText.h"
-#include "hosts/script/ScriptHost.h"
+#include "hosts/events/EventJson.h"
 
 namespace zorabel {
 
@@ -243,11 +243,7 @@ void WebHost::recordScreen(std::string_view head) {
 void WebHost::recordStartedTones() {
   while (!unheardTones_.empty() && unheardTones_.front().start <= now()) {
     const ToneRequest& tone = unheardTones_.front();
-    const double seconds =
-        static_cast<double>(tone.fineSteps) * periodsPerFineStep / static_cast<double>(timerHz);
-    record("{\"event\":\"tone\",\"time\":" + secondsText(tone.start) +
-           ",\"hz\":" + std::to_string(tone.hz) + ",\"ticks\":" + shortestText(tone.ticks) +
-           ",\"seconds\":" + shortestText(seconds) + "}");
+    record(toneJson(secondsText(tone.start), tone));
     unheardTones_.pop_front();
   }
 }

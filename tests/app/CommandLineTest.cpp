@@ -76,10 +76,12 @@ TEST(ZorabelCommand, OptionsDirectoryAndWhatIsWrong) {
 }
 
 TEST(ZorabelCommand, HelpStartsWithTheUsageLineAndVersionNamesTheProgram) {
-  EXPECT_EQ(zorabelHelp().rfind("usage: zorabel [--terminal | --window] [DIRECTORY]\n", 0), 0u);
-  EXPECT_EQ(zorabelVersion(), "zorabel " ZORABEL_VERSION "\n");
-  EXPECT_EQ(replayHelp().rfind(replayUsage, 0), 0u);
-  EXPECT_EQ(replayVersion(), "zorabel-replay " ZORABEL_VERSION "\n");
+  EXPECT_EQ(
+      helpText(zorabelAbout()).rfind("usage: zorabel [--terminal | --window] [DIRECTORY]\n", 0),
+      0u);
+  EXPECT_EQ(versionText(zorabelAbout()), "zorabel " ZORABEL_VERSION "\n");
+  EXPECT_EQ(helpText(replayAbout()).rfind(replayUsage, 0), 0u);
+  EXPECT_EQ(versionText(replayAbout()), "zorabel-replay " ZORABEL_VERSION "\n");
 }
 
 TEST(ReplayCommand, TimesOfDayOfTwoDigitsEachWithinTheDay) {

@@ -1,13 +1,13 @@
-#include "browser/ContentsMenu.h"
+#include "browser/CommandKeys.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "browser/ContentsTable.h"
 #include "console/KeyInput.h"
 #include "console/PcTimer.h"
 #include "data/Contents.h"
+#include "data/ContentsTable.h"
 #include "tests/support/BrowserRun.h"
 #include "tests/support/ScreenText.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "browser/ContentsTable.h"
 #include "data/Contents.h"
+#include "data/ContentsTable.h"
 #include "tests/support/BrowserRun.h"
 #include "tests/support/ScreenText.h"
 

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "browser/ContentsTable.h"
 #include "data/Contents.h"
+#include "data/ContentsTable.h"
 #include "tests/support/BrowserRun.h"
 #include "tests/support/ScreenText.h"
 

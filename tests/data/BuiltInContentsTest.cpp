@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "browser/ContentsTable.h"
 #include "data/Contents.h"
+#include "data/ContentsTable.h"
 
 namespace zorabel {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "book/BookCheck.h"
 #include "book/BookFile.h"
-#include "browser/ContentsTable.h"
+#include "data/ContentsTable.h"
 #include "data/Contents.h"
 #include "tests/support/TempDirectory.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "browser/Browser.h"
-#include "browser/ContentsTable.h"
 #include "data/Contents.h"
+#include "data/ContentsTable.h"
 #include "hosts/web/WebHost.h"
 #include "tools/SampleBook.h"
 

@@ -1,4 +1,4 @@
-// ContentsTable: the 125 contents rows built into the program, and the window that shows 20.
+// ContentsTable: the 125 contents rows built into the program, and their reader.
 #pragma once
 
 #include <array>
@@ -26,16 +26,8 @@ class ContentsTable {
   std::array<ContentsEntry, contentsEntries + 1> entries_{};
 };
 
-struct Session;
-
-// Draws entries firstVisible to lastVisible on rows 3 to 22, the selected one highlighted.
-void drawContentsWindow(Session& session);
-
 // Reads 125 entries from contents item text: for each entry a quoted title item, then a
 // line-number item. Raises Failure 2 (wrong form), 4 (too few items), 6 (number overflow).
 ContentsTable parseContentsItems(std::string_view itemText);
-
-// Fills the session's table from the item text built into the program.
-void loadContentsTable(Session& session);
 
 }  // namespace zorabel

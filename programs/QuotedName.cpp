@@ -1,4 +1,4 @@
-#include "tools/QuotedName.h"
+#include "programs/QuotedName.h"
 
 #include <cstdint>
 #include <cstdio>

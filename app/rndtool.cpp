@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "programs/StandardStreams.h"
 #include "tools/Rndtool.h"
-#include "tools/StandardStreams.h"
 
 int main(int argc, char** argv) {
   zorabel::holdClosedStandardDescriptors();

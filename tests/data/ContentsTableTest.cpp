@@ -1,4 +1,4 @@
-#include "browser/ContentsTable.h"
+#include "data/ContentsTable.h"
 
 #include <gtest/gtest.h>
 

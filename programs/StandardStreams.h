@@ -1,13 +1,18 @@
-// The process's standard input and output as streams that remember why they failed, so a
-// tool can say "cannot write standard output: No space left on device" and exit 1.
+// The process's standard streams as every program uses them: closed descriptors held, and
+// output checked, so a program can say "cannot write standard output: No space left on device"
+// and exit 1.
 #pragma once
 
 #include <array>
 #include <iosfwd>
 #include <streambuf>
 #include <string>
+#include <string_view>
 
 namespace zorabel {
+
+inline constexpr int writeFailedStatus = 1;
+inline constexpr int usageStatus = 2;
 
 // Gives a closed standard descriptor (0, 1 or 2) something that refuses its use: a file the
 // tool opens later must never take the number and receive its output, and a write to a
@@ -35,6 +40,15 @@ class DescriptorStreambuf : public std::streambuf {
   int error_ = 0;
   std::array<char, 1 << 16> buffer_{};
 };
+
+// Writes `text` on standard output and flushes it: 0, or (with a message on standard error
+// from `program`) writeFailedStatus when it cannot be written.
+int printOnStandardOutput(std::string_view program, std::string_view text);
+// A usage error from `program`: the problem and the usage line on standard error.
+int refuseCommandLine(std::string_view program, std::string_view problem, std::string_view usage);
+// Says on standard error that `program` cannot write to standard output, and why.
+int reportOutputFailure(std::string_view program, int error);
+bool standardOutputIsOpen();
 
 // Why `stream` failed, e.g. ": No space left on device", when its buffer knows; else "".
 std::string streamFailure(const std::ios& stream);

@@ -1,4 +1,4 @@
-#include "tools/StandardStreams.h"
+#include "programs/StandardStreams.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 #include <ios>
+#include <iostream>
+#include <ostream>
 
 namespace zorabel {
 
@@ -25,22 +27,38 @@ IoCount ioPiece(std::size_t count) {
   return static_cast<IoCount>(std::min<std::size_t>(count, std::size_t{1} << 30));
 }
 
-}  // namespace
-
 #ifdef _WIN32
-// The C runtime keeps the standard descriptors' numbers for them even when closed, so no file
-// opened later takes one; the streams are made binary, so that the bytes written are the
-// bytes meant, without CRs.
-void holdClosedStandardDescriptors() {
+bool isOpen(int descriptor) {
+  return ::_get_osfhandle(descriptor) != -1;
+}
+
+// The programs write exactly the bytes they mean: no carriage return before each line feed.
+void writeBinaryStandardStreams() {
   for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-    if (::_get_osfhandle(descriptor) != -1)
+    if (isOpen(descriptor))
       ::_setmode(descriptor, _O_BINARY);
   }
 }
 #else
+void writeBinaryStandardStreams() {}
+
+bool isOpen(int descriptor) {
+  return ::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF;
+}
+#endif
+
+}  // namespace
+
+#ifdef _WIN32
+// The C runtime keeps the standard descriptors' numbers for them even when closed, so no file
+// opened later takes one.
+void holdClosedStandardDescriptors() {
+  writeBinaryStandardStreams();
+}
+#else
 void holdClosedStandardDescriptors() {
   for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-    if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF)
+    if (isOpen(descriptor))
       continue;
     // Open the other way round from the descriptor's use, so that every use fails.
     const int flags = descriptor == STDIN_FILENO ? O_WRONLY : O_RDONLY;
@@ -115,6 +133,33 @@ DescriptorStreambuf::int_type DescriptorStreambuf::underflow() {
     setg(buffer_.data(), buffer_.data(), buffer_.data() + got);
     return traits_type::to_int_type(buffer_[0]);
   }
+}
+
+int reportOutputFailure(std::string_view program, int error) {
+  std::cerr << program << ": cannot write to standard output: " << std::strerror(error) << "\n";
+  return writeFailedStatus;
+}
+
+bool standardOutputIsOpen() {
+  return isOpen(STDOUT_FILENO);
+}
+
+int printOnStandardOutput(std::string_view program, std::string_view text) {
+  if (!standardOutputIsOpen())
+    return reportOutputFailure(program, EBADF);
+  writeBinaryStandardStreams();
+  DescriptorStreambuf buffer(STDOUT_FILENO);
+  std::ostream out(&buffer);
+  out << text << std::flush;
+  if (!out)
+    return reportOutputFailure(program, buffer.error() != 0 ? buffer.error() : EIO);
+  return 0;
+}
+
+int refuseCommandLine(std::string_view program, std::string_view problem, std::string_view usage) {
+  writeBinaryStandardStreams();
+  std::cerr << program << ": " << problem << "\n" << usage;
+  return usageStatus;
 }
 
 std::string streamFailure(const std::ios& stream) {
