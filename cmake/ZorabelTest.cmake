@@ -11,12 +11,13 @@ endif()
 function(zorabel_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  # A suite sees its own folder's helpers and the shared ones, and the layers it links.
+  # A suite sees its own folder's helpers, the suites' shared ones and the harness, and the
+  # layers it links.
   cmake_path(RELATIVE_PATH CMAKE_CURRENT_SOURCE_DIR BASE_DIRECTORY ${CMAKE_SOURCE_DIR}
     OUTPUT_VARIABLE folder)
   zorabel_folder_headers(${folder} own)
   zorabel_folder_headers(tests/support support)
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} ${own} ${support} GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} ${own} ${support} zorabel_harness GTest::gmock GTest::gtest_main)
   if(CMAKE_CROSSCOMPILING)
     # Under the emulator each start costs a second or more: one test per program, not per case.
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})

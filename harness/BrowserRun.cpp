@@ -1,10 +1,9 @@
-#include "tests/support/BrowserRun.h"
-
-#include <gtest/gtest.h>
+#include "harness/BrowserRun.h"
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "browser/Browser.h"
 
@@ -49,14 +48,15 @@ BrowserRun runBrowserScript(const std::filesystem::path& directory,
   for (const auto& token : tokens) {
     const auto step = parseScriptToken(token);
     if (!step)
-      ADD_FAILURE() << "bad token " << token;
-    if (step)
-      steps.push_back(*step);
+      throw std::invalid_argument("bad token " + token);
+    steps.push_back(*step);
   }
   options.keepHistory = true;
   std::ostringstream json;
   ScriptHost host(options, std::move(steps), json);
-  EXPECT_EQ(runBrowser(host, directory.string()), 0);
+  // Every way the program ends gives 0; anything else is a fault the caller must see.
+  if (const int status = runBrowser(host, directory.string()); status != 0)
+    throw std::runtime_error("the program ended with status " + std::to_string(status));
   return {host.history()};
 }
 

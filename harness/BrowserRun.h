@@ -1,12 +1,13 @@
-// Runs the whole program on the script host in a directory of its own, for golden traces.
+// Runs the whole program on the script host in a directory of its own, for golden traces and
+// benchmarks. A bad token or an end other than status 0 throws.
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "harness/TempDirectory.h"
 #include "hosts/script/ScriptHost.h"
-#include "tests/support/TempDirectory.h"
 
 namespace zorabel {
 

@@ -1,4 +1,4 @@
-#include "tests/window/XConnection.h"
+#include "harness/XConnection.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>

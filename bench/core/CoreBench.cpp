@@ -8,7 +8,7 @@
 #include "browser/Session.h"
 #include "data/Contents.h"
 #include "data/ContentsTable.h"
-#include "tests/support/BrowserRun.h"
+#include "harness/BrowserRun.h"
 
 namespace zorabel {
 namespace {

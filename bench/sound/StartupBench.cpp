@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/PtyProgram.h"
+#include "harness/PtyProgram.h"
 
 namespace {
 

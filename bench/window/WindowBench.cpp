@@ -17,9 +17,9 @@
 
 #include "browser/Browser.h"
 #include "hosts/window/WindowHost.h"
-#include "tests/support/TempDirectory.h"
-#include "tests/window/XConnection.h"
-#include "tests/window/Xvfb.h"
+#include "harness/TempDirectory.h"
+#include "harness/XConnection.h"
+#include "harness/Xvfb.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "tests/support/PtyProgram.h"
-#include "tests/support/TempDirectory.h"
+#include "harness/PtyProgram.h"
+#include "harness/TempDirectory.h"
 
 namespace zorabel {
 namespace {

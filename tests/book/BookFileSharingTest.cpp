@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "book/BookFile.h"
-#include "tests/support/TempDirectory.h"
+#include "harness/TempDirectory.h"
 
 namespace zorabel {
 namespace {

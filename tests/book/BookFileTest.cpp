@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/support/TempDirectory.h"
+#include "harness/TempDirectory.h"
 
 namespace zorabel {
 namespace {

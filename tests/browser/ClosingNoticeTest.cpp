@@ -6,7 +6,7 @@
 
 #include "browser/Browser.h"
 #include "console/Numbers.h"
-#include "tests/support/BrowserRun.h"
+#include "harness/BrowserRun.h"
 #include "tests/support/ScreenText.h"
 
 namespace zorabel {

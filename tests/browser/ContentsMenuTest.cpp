@@ -8,7 +8,7 @@
 #include "console/PcTimer.h"
 #include "data/Contents.h"
 #include "data/ContentsTable.h"
-#include "tests/support/BrowserRun.h"
+#include "harness/BrowserRun.h"
 #include "tests/support/ScreenText.h"
 
 namespace zorabel {

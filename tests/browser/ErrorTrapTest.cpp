@@ -7,7 +7,7 @@
 
 #include "browser/Session.h"
 #include "console/PcTimer.h"
-#include "tests/support/BrowserRun.h"
+#include "harness/BrowserRun.h"
 #include "tests/support/ScreenText.h"
 
 namespace zorabel {

@@ -2,7 +2,7 @@
 
 #include "data/Contents.h"
 #include "data/ContentsTable.h"
-#include "tests/support/BrowserRun.h"
+#include "harness/BrowserRun.h"
 #include "tests/support/ScreenText.h"
 
 namespace zorabel {

@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string>
 
-#include "tests/support/BrowserRun.h"
+#include "harness/BrowserRun.h"
 
 namespace zorabel {
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "tests/support/TempDirectory.h"
+#include "harness/TempDirectory.h"
 
 namespace zorabel {
 namespace {

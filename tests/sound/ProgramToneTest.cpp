@@ -8,7 +8,7 @@
 
 #include "hosts/sound/DeviceSoundOutput.h"
 #include "tests/sound/WaveAnalysis.h"
-#include "tests/support/PtyProgram.h"
+#include "harness/PtyProgram.h"
 
 namespace zorabel {
 namespace {

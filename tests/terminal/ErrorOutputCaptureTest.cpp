@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/TempDirectory.h"
+#include "harness/TempDirectory.h"
 
 namespace zorabel {
 namespace {

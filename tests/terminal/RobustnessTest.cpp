@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "tests/support/BuiltPrograms.h"
-#include "tests/support/PtyProgram.h"
-#include "tests/support/TempDirectory.h"
+#include "harness/PtyProgram.h"
+#include "harness/TempDirectory.h"
 #include "tests/terminal/ZorabelOnEmulatedTerminal.h"
 #include "tests/terminal/EmulatedTerminal.h"
 

@@ -15,7 +15,7 @@
 
 #include "hosts/terminal/ScreenWriter.h"
 #include "hosts/terminal/TerminalHost.h"
-#include "tests/support/TempDirectory.h"
+#include "harness/TempDirectory.h"
 #include "tests/terminal/ZorabelOnEmulatedTerminal.h"
 #include "tests/terminal/EmulatedTerminal.h"
 #include "tests/terminal/GridOnTerminal.h"

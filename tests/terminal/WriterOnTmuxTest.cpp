@@ -22,7 +22,7 @@
 #include "hosts/terminal/ScreenWriter.h"
 #include "hosts/terminal/TerminalProfile.h"
 #include "hosts/terminal/Terminfo.h"
-#include "tests/support/TempDirectory.h"
+#include "harness/TempDirectory.h"
 #include "tests/terminal/GridOnTerminal.h"
 #include "tests/terminal/ScreenMaker.h"
 #include "tests/terminal/TmuxCapture.h"

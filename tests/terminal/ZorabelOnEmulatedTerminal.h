@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "tests/support/BuiltPrograms.h"
-#include "tests/support/PtyProgram.h"
+#include "harness/PtyProgram.h"
 #include "tests/terminal/EmulatedTerminal.h"
 
 namespace zorabel::testing {

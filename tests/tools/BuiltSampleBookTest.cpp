@@ -7,7 +7,7 @@
 #include "book/BookFile.h"
 #include "data/ContentsTable.h"
 #include "data/Contents.h"
-#include "tests/support/TempDirectory.h"
+#include "harness/TempDirectory.h"
 
 namespace zorabel {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "book/BookFile.h"
-#include "tests/support/TempDirectory.h"
+#include "harness/TempDirectory.h"
 #include "tools/Rndtool.h"
 
 namespace zorabel::testing {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "book/BookFile.h"
-#include "tests/support/TempDirectory.h"
+#include "harness/TempDirectory.h"
 #include "tests/tools/RndtoolRun.h"
 
 namespace zorabel {

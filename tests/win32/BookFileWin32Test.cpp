@@ -8,7 +8,7 @@
 #include <string>
 
 #include "book/BookFile.h"
-#include "tests/support/TempDirectory.h"
+#include "harness/TempDirectory.h"
 
 namespace zorabel {
 namespace {

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "hosts/render/Renderer.h"
-#include "tests/support/BrowserRun.h"
+#include "harness/BrowserRun.h"
 #include "tests/support/BuiltPrograms.h"
-#include "tests/window/XConnection.h"
-#include "tests/window/Xvfb.h"
+#include "harness/XConnection.h"
+#include "harness/Xvfb.h"
 
 namespace zorabel {
 namespace {
