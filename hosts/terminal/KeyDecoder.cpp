@@ -168,7 +168,8 @@ class Framer {
     }
     if (byte >= 0x20 && byte <= ';')
       return goOn;
-    return finish(Unit::Kind::dropped, at);  // a control byte: garbage so far, the byte read afresh
+    // Any other byte: what came so far is garbage, and the byte is read afresh.
+    return finish(Unit::Kind::dropped, at);
   }
 
   Step ss3(std::size_t at, std::uint8_t byte) {
