@@ -1,9 +1,9 @@
 #include "hosts/terminal/KeyDecoder.h"
 
 #include <array>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
-#include <type_traits>
 
 #include "console/PcKeyboard.h"
 
@@ -14,9 +14,301 @@ namespace {
 constexpr std::uint8_t escape = 0x1b;
 // Longer than any key or answer a terminal sends: what runs on is garbage and is dropped.
 constexpr std::size_t longestSequence = 64;
+// The most digits an SS3 form's modifier has.
+constexpr std::size_t longestSs3Modifier = 4;
 
-// What one escape sequence means: nothing, or one press or reply.
-using Meaning = std::vector<DecodedInput>;
+bool isControl(std::uint8_t byte) {
+  return byte < 32 || byte == 127;
+}
+
+bool isDigit(std::uint8_t byte) {
+  return byte >= '0' && byte <= '9';
+}
+
+bool isFinal(std::uint8_t byte) {
+  return byte >= 0x40 && byte <= 0x7e;
+}
+
+// '?', '>', '<' or '=' right after CSI: a private form, a terminal's answer.
+bool isPrivatePrefix(std::uint8_t byte) {
+  return byte >= 0x3c && byte <= 0x3f;
+}
+
+// ---- framing: the held bytes cut into units ----
+
+// One unit of input: a key's bytes, or an answer's.
+struct Unit {
+  enum class Kind {
+    dropped,        // garbage, or a malformed character
+    keyByte,        // a control byte as a key sends it, Escape included
+    character,      // a typed character
+    csi,            // ESC [ and a body
+    ss3,            // ESC O, modifier digits and a final byte
+    linuxFunction,  // the Linux console's ESC [ [ letter
+  };
+  Kind kind = Kind::dropped;
+  bool alt = false;       // after an Escape prefix
+  char32_t value = 0;     // the byte, the character, the final byte or the letter
+  int modifier = 0;       // SS3's
+  std::string_view body;  // CSI's, after ESC [ up to and with the final byte
+};
+
+// One pass over the held bytes, a state per byte, up to the end of the first unit. "Alt" is
+// an Escape prefix: the Escape itself, or a second Escape before a sequence.
+class Framer {
+ public:
+  Framer(std::string_view text, InputEncoding encoding) : text_(text), encoding_(encoding) {}
+
+  // The bytes the first unit takes; 0 while it is unfinished.
+  std::size_t frame() {
+    for (std::size_t at = 0; at < text_.size(); ++at) {
+      if (const std::size_t length = step(at, static_cast<std::uint8_t>(text_[at])))
+        return length;
+    }
+    readUnfinished();
+    return 0;
+  }
+
+  // The unit framed; when it is unfinished, what its bytes mean if no more come.
+  const Unit& unit() const { return unit_; }
+
+ private:
+  enum class State { start, escaped, escapedTwice, csiEntry, csiBody, linuxConsole, ss3, utf8 };
+  // The length of the unit finished, or 0 to go on.
+  using Step = std::size_t;
+  static constexpr Step goOn = 0;
+
+  Step step(std::size_t at, std::uint8_t byte) {
+    switch (state_) {
+      case State::start:
+        return start(byte);
+      case State::escaped:
+        return escaped(at, byte);
+      case State::escapedTwice:
+        return escapedTwice(at, byte);
+      case State::csiEntry:
+        return csiEntry(at, byte);
+      case State::csiBody:
+        return csiBody(at, byte);
+      case State::linuxConsole:
+        return finish(Unit::Kind::linuxFunction, at + 1, byte);
+      case State::ss3:
+        return ss3(at, byte);
+      case State::utf8:
+        return utf8(at, byte);
+    }
+    return goOn;
+  }
+
+  Step finish(Unit::Kind kind, std::size_t length, char32_t value = 0) {
+    unit_.kind = kind;
+    unit_.alt = alt_;
+    unit_.value = value;
+    return length;
+  }
+
+  Step goTo(State state) {
+    state_ = state;
+    return goOn;
+  }
+
+  Step start(std::uint8_t byte) {
+    if (byte == escape)
+      return goTo(State::escaped);
+    if (isControl(byte))
+      return finish(Unit::Kind::keyByte, 1, byte);
+    return characterStart(0, byte);
+  }
+
+  Step escaped(std::size_t at, std::uint8_t byte) {
+    if (byte == '[')
+      return enterCsi(at);
+    if (byte == 'O')
+      return goTo(State::ss3);
+    if (byte == escape)
+      return goTo(State::escapedTwice);
+    alt_ = true;
+    if (isControl(byte))
+      return finish(Unit::Kind::keyByte, at + 1, byte);
+    return characterStart(at, byte);
+  }
+
+  // A second Escape is a prefix only before a sequence; else it is Alt with the Escape key.
+  Step escapedTwice(std::size_t at, std::uint8_t byte) {
+    alt_ = true;
+    if (byte != '[' && byte != 'O')
+      return finish(Unit::Kind::keyByte, at, escape);
+    sequenceStart_ = 1;
+    return byte == '[' ? enterCsi(at) : goTo(State::ss3);
+  }
+
+  Step enterCsi(std::size_t at) {
+    bodyStart_ = at + 1;
+    return goTo(State::csiEntry);
+  }
+
+  Step csiEntry(std::size_t at, std::uint8_t byte) {
+    if (byte == '[')
+      return goTo(State::linuxConsole);
+    state_ = State::csiBody;
+    if (isPrivatePrefix(byte)) {
+      privateForm_ = true;
+      return goOn;
+    }
+    return csiBody(at, byte);
+  }
+
+  // Parameters and intermediates up to a final byte; rxvt's Shift form ends with '$'.
+  Step csiBody(std::size_t at, std::uint8_t byte) {
+    if (at - sequenceStart_ >= longestSequence)
+      return finish(Unit::Kind::dropped, at);
+    if (isFinal(byte) || (byte == '$' && !privateForm_)) {
+      unit_.body = text_.substr(bodyStart_, at + 1 - bodyStart_);
+      return finish(Unit::Kind::csi, at + 1);
+    }
+    if (byte >= 0x20 && byte <= ';')
+      return goOn;
+    // Any other byte: what came so far is garbage, and the byte is read afresh.
+    return finish(Unit::Kind::dropped, at);
+  }
+
+  Step ss3(std::size_t at, std::uint8_t byte) {
+    if (isDigit(byte) && modifierDigits_ < longestSs3Modifier) {
+      modifier_ = modifier_ * 10 + (byte - '0');
+      ++modifierDigits_;
+      return goOn;
+    }
+    if (isFinal(byte)) {
+      unit_.modifier = modifier_;
+      return finish(Unit::Kind::ss3, at + 1, byte);
+    }
+    return finish(Unit::Kind::dropped, at);
+  }
+
+  Step characterStart(std::size_t at, std::uint8_t lead) {
+    if (lead < 0x80 || encoding_ == InputEncoding::latin1)
+      return finish(Unit::Kind::character, at + 1, lead);
+    utf8Length_ = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 0;
+    if (utf8Length_ == 0 || lead > 0xf4)
+      return finish(Unit::Kind::dropped, at + 1);
+    utf8Missing_ = utf8Length_ - 1;
+    value_ = lead & (0x7f >> utf8Length_);
+    return goTo(State::utf8);
+  }
+
+  Step utf8(std::size_t at, std::uint8_t byte) {
+    if ((byte & 0xc0) != 0x80)
+      return finish(Unit::Kind::dropped, at);  // the byte starts something else
+    value_ = (value_ << 6) | (byte & 0x3f);
+    if (--utf8Missing_ > 0)
+      return goOn;
+    static constexpr std::array<char32_t, 5> least = {0, 0, 0x80, 0x800, 0x10000};
+    const bool valid = value_ >= least[utf8Length_] && value_ <= 0x10ffff &&
+                       !(value_ >= 0xd800 && value_ <= 0xdfff);
+    if (!valid)
+      return finish(Unit::Kind::dropped, at + 1);
+    return finish(Unit::Kind::character, at + 1, value_);
+  }
+
+  // The bytes as they stand: a lone Escape is the key, Escape with '[', 'O' or Escape is Alt
+  // with that key, anything longer is dropped.
+  void readUnfinished() {
+    alt_ = state_ != State::escaped;
+    switch (state_) {
+      case State::escaped:
+      case State::escapedTwice:
+        finish(Unit::Kind::keyByte, 0, escape);
+        break;
+      case State::csiEntry:
+        finish(Unit::Kind::character, 0, '[');
+        break;
+      case State::ss3:
+        finish(modifierDigits_ == 0 ? Unit::Kind::character : Unit::Kind::dropped, 0, 'O');
+        break;
+      default:
+        finish(Unit::Kind::dropped, 0);
+    }
+  }
+
+  std::string_view text_;
+  InputEncoding encoding_;
+  Unit unit_;
+  State state_ = State::start;
+  bool alt_ = false;
+  std::size_t sequenceStart_ = 0;  // the sequence's own Escape: 1 after an Alt prefix
+  std::size_t bodyStart_ = 0;
+  bool privateForm_ = false;
+  int modifier_ = 0;
+  std::size_t modifierDigits_ = 0;
+  std::size_t utf8Length_ = 0;
+  std::size_t utf8Missing_ = 0;
+  char32_t value_ = 0;
+};
+
+// ---- CSI parameters ----
+
+struct Sequence {
+  static constexpr std::size_t keptParams = 3;
+  static constexpr std::size_t keptParts = 2;
+
+  char prefix = 0;  // '?', '>', '<' or '=' for private forms
+  char intermediate = 0;
+  char final = 0;
+  std::size_t paramCount = 0;  // ';'-separated
+  // The first ':'-separated parts of the first parameters; -1 where empty or absent.
+  std::array<std::array<int, keptParts>, keptParams> parts = {{{-1, -1}, {-1, -1}, {-1, -1}}};
+
+  int param(std::size_t i, int fallback = -1) const { return sub(i, 0, fallback); }
+  int sub(std::size_t i, std::size_t j, int fallback = -1) const {
+    if (i >= keptParams || j >= keptParts || parts[i][j] < 0)
+      return fallback;
+    return parts[i][j];
+  }
+  void setPart(std::size_t i, std::size_t j, int value) {
+    if (i < keptParams && j < keptParts)
+      parts[i][j] = value;
+  }
+  bool released() const { return sub(1, 1) == 3; }
+};
+
+// `body`: what the framer cut after ESC [, the final byte last.
+Sequence parseCsi(std::string_view body) {
+  Sequence s;
+  std::size_t i = 0;
+  if (isPrivatePrefix(static_cast<std::uint8_t>(body[0])))
+    s.prefix = body[i++];
+  int number = -1;
+  std::size_t part = 0;
+  bool anyParam = false;
+  const auto endPart = [&] {
+    s.setPart(s.paramCount, part++, number);
+    number = -1;
+  };
+  for (; i + 1 < body.size(); ++i) {
+    const auto b = static_cast<std::uint8_t>(body[i]);
+    if (isDigit(b)) {
+      number = number < 0 ? b - '0' : (number > 9'999'999 ? number : number * 10 + (b - '0'));
+    } else if (b == ':' || b == ';') {
+      endPart();
+      if (b == ';') {
+        ++s.paramCount;
+        part = 0;
+      }
+    } else {
+      s.intermediate = static_cast<char>(b);
+      continue;
+    }
+    anyParam = true;
+  }
+  s.final = body.back();
+  if (anyParam) {
+    endPart();
+    ++s.paramCount;
+  }
+  return s;
+}
+
+// ---- presses ----
 
 struct Modifiers {
   bool shift = false;
@@ -33,460 +325,272 @@ Modifiers modifiersOf(int parameter) {
   return {(mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 64) != 0};
 }
 
-enum class Named {
-  up,
-  down,
-  left,
-  right,
-  home,
-  end,
-  pageUp,
-  pageDown,
-  insert,
-  del,
-  centre,
-  enter,
-  keypadEnter,
-  escapeKey,
-  backspace,
-  tab,
-  f1,  // f1 + n is F(n+1), up to F12
-};
-
-Named functionKey(int number) {
-  return static_cast<Named>(static_cast<int>(Named::f1) + number - 1);
+PcKey keyAfter(PcKey key, int by) {
+  return static_cast<PcKey>(static_cast<int>(key) + by);
 }
 
-PcKey pcKeyOf(Named key) {
-  switch (key) {
-    case Named::up:
-      return PcKey::up;
-    case Named::down:
-      return PcKey::down;
-    case Named::left:
-      return PcKey::left;
-    case Named::right:
-      return PcKey::right;
-    case Named::home:
-      return PcKey::home;
-    case Named::end:
-      return PcKey::end;
-    case Named::pageUp:
-      return PcKey::pageUp;
-    case Named::pageDown:
-      return PcKey::pageDown;
-    case Named::insert:
-      return PcKey::insert;
-    case Named::del:
-      return PcKey::del;
-    case Named::centre:
-      return PcKey::keypad5;
-    case Named::enter:
-      return PcKey::enter;
-    case Named::keypadEnter:
-      return PcKey::keypadEnter;
-    case Named::escapeKey:
-      return PcKey::escape;
-    case Named::backspace:
-      return PcKey::backspace;
-    case Named::tab:
-      return PcKey::tab;
-    default:
-      break;
-  }
-  const int n = static_cast<int>(key) - static_cast<int>(Named::f1);  // 0 for F1
-  return static_cast<PcKey>(static_cast<int>(PcKey::f1) + n);
+PcKey functionKey(int number) {
+  return keyAfter(PcKey::f1, number - 1);
 }
 
-ShiftState stateOf(Modifiers mods) {
-  return {mods.shift, mods.ctrl, mods.alt, mods.capsLock, false};
-}
-
-KeyPress pressOf(Named key, Modifiers mods) {
+KeyPress pressOf(PcKey key, Modifiers mods) {
   // The terminal has read the keypad already: its centre is the keypad's 5 with Num Lock off,
   // whatever else is held but Ctrl.
-  if (key == Named::centre)
+  if (key == PcKey::keypad5)
     return pcKeyPress(PcKey::keypad5, {false, mods.ctrl, false, false, false});
-  KeyPress press = pcKeyPress(pcKeyOf(key), stateOf({mods.shift, mods.alt, mods.ctrl, false}));
+  KeyPress press = pcKeyPress(key, {mods.shift, mods.ctrl, mods.alt, false, false});
   // A terminal cannot tell the cursor block from the keypad: both are stored as the keypad's.
   if (press.key && press.key->character == 0xE0)
     press.key->character = 0;
   return press;
 }
 
-KeyPress ctrlCharacter(char32_t c) {
-  const auto typing = usKeyTyping(c);
-  if (!typing)
-    return {};
-  return pcKeyPress(typing->key, {typing->shifted, true, false, false, false});
-}
-
-KeyPress altCharacter(char32_t c) {
-  const auto typing = usKeyTyping(c);
-  if (!typing)
-    return {};
-  return pcKeyPress(typing->key, {typing->shifted, false, true, false, false});
-}
-
 // A typed character; `c` is what the key produced, shift already applied.
 KeyPress characterPress(char32_t c, Modifiers mods) {
-  if (mods.alt)
-    return altCharacter(c);
-  if (mods.ctrl)
-    return ctrlCharacter(c);
   const auto typing = usKeyTyping(c);
+  if (mods.alt || mods.ctrl) {  // the key with Alt, or else with Ctrl
+    if (!typing)
+      return {};
+    return pcKeyPress(typing->key, {typing->shifted, !mods.alt, mods.alt, false, false});
+  }
   return pcCharacterPress(c, typing ? std::optional(typing->key) : std::nullopt);
 }
 
-// A control byte as a terminal sends it for a key.
+// ---- the tables ----
+
+struct KeyOfCode {
+  int code;
+  PcKey key;
+};
+
+// Keys by a small code (a control byte, a final byte, a tilde form's number), looked up in
+// one step.
+template <std::size_t Size>
+class KeyTable {
+ public:
+  constexpr KeyTable(std::initializer_list<KeyOfCode> keys) {
+    for (const KeyOfCode& entry : keys)
+      keys_[static_cast<std::size_t>(entry.code)] = entry.key;
+  }
+
+  std::optional<PcKey> operator[](std::int64_t code) const {
+    if (code < 0 || static_cast<std::size_t>(code) >= Size)
+      return std::nullopt;
+    return keys_[static_cast<std::size_t>(code)];
+  }
+
+ private:
+  std::array<std::optional<PcKey>, Size> keys_{};
+};
+
+// The control bytes of keys, and the same keys' codes in the kitty protocol.
+constexpr KeyTable<128> controlKeys = {{8, PcKey::backspace},
+                                       {127, PcKey::backspace},
+                                       {9, PcKey::tab},
+                                       {13, PcKey::enter},
+                                       {escape, PcKey::escape}};
+
+// Final bytes of CSI and SS3 forms. E and G are the keypad's centre.
+constexpr KeyTable<128> letterKeys = {
+    {'A', PcKey::up},   {'B', PcKey::down}, {'C', PcKey::right},   {'D', PcKey::left},
+    {'H', PcKey::home}, {'F', PcKey::end},  {'E', PcKey::keypad5}, {'G', PcKey::keypad5},
+    {'P', PcKey::f1},   {'Q', PcKey::f2},   {'R', PcKey::f3},      {'S', PcKey::f4}};
+
+// rxvt's a to d: the arrows with Shift (CSI) or Ctrl (SS3).
+constexpr KeyTable<128> rxvtArrowKeys = {
+    {'a', PcKey::up}, {'b', PcKey::down}, {'c', PcKey::right}, {'d', PcKey::left}};
+
+// The numbers of the tilde forms.
+constexpr KeyTable<35> tildeKeys = {
+    {1, PcKey::home}, {7, PcKey::home},   {2, PcKey::insert},   {3, PcKey::del},  {4, PcKey::end},
+    {8, PcKey::end},  {5, PcKey::pageUp}, {6, PcKey::pageDown}, {11, PcKey::f1},  {12, PcKey::f2},
+    {13, PcKey::f3},  {14, PcKey::f4},    {15, PcKey::f5},      {17, PcKey::f6},  {18, PcKey::f7},
+    {19, PcKey::f8},  {20, PcKey::f9},    {21, PcKey::f10},     {23, PcKey::f11}, {24, PcKey::f12}};
+
+// F13 to F20 as the shifted F-keys: F1 to F8 in most terminals, F3 to F10 in rxvt.
+constexpr KeyTable<35> shiftedFunctionKeys = {{25, PcKey::f1}, {26, PcKey::f2}, {28, PcKey::f3},
+                                              {29, PcKey::f4}, {31, PcKey::f5}, {32, PcKey::f6},
+                                              {33, PcKey::f7}, {34, PcKey::f8}};
+
+// The kitty protocol's keypad codes from 57417 on; those below type characters.
+constexpr int kittyKeypadCharacterCode = 57399;
+constexpr std::string_view kittyKeypadCharacters = "0123456789./*-+\r=,";
+constexpr std::array kittyKeypadKeys = {PcKey::left,   PcKey::right,    PcKey::up,     PcKey::down,
+                                        PcKey::pageUp, PcKey::pageDown, PcKey::home,   PcKey::end,
+                                        PcKey::insert, PcKey::del,      PcKey::keypad5};
+
+// SS3's keypad in application mode: the finals j to y.
+constexpr std::string_view ss3KeypadCharacters = "*+,-./0123456789";
+
+// ---- meanings ----
+
 KeyPress controlPress(std::uint8_t byte, bool alt) {
   const Modifiers mods{false, alt, false};
-  switch (byte) {
-    case 8:
-    case 127:
-      return pressOf(Named::backspace, mods);
-    case 9:
-      return pressOf(Named::tab, mods);
-    case 13:
-      return pressOf(Named::enter, mods);
-    case escape:
-      return pressOf(Named::escapeKey, mods);
-    default:
-      break;
-  }
+  if (const auto key = controlKeys[byte])
+    return pressOf(*key, mods);
   if (alt)
     return {};  // Ctrl+Alt with a key: nothing the PC stores
   // Ctrl with @, a letter, \, ], ^ or _ sends that character's code minus 64.
-  return ctrlCharacter(static_cast<char32_t>(byte + 64));
+  return characterPress(static_cast<char32_t>(byte + 64), {false, false, true});
 }
 
-// ---- parsed escape sequences ----
-
-struct Sequence {
-  char prefix = 0;                       // '?', '>', '<' or '=' for private forms
-  std::vector<std::vector<int>> params;  // ';'-separated, each ':'-separated; -1 when empty
-  char intermediate = 0;
-  char final = 0;
-
-  int param(std::size_t i, int fallback = -1) const {
-    if (i >= params.size() || params[i].empty() || params[i][0] < 0)
-      return fallback;
-    return params[i][0];
-  }
-  int sub(std::size_t i, std::size_t j, int fallback = -1) const {
-    if (i >= params.size() || j >= params[i].size() || params[i][j] < 0)
-      return fallback;
-    return params[i][j];
-  }
-  bool released() const { return sub(1, 1) == 3; }
+// A kitty protocol key: its code, its shifted alternate and its text (-1 when not sent).
+struct KittyKey {
+  int code;
+  int alternate = -1;
+  int text = -1;
 };
 
-std::optional<Named> tildeKey(int number) {
-  switch (number) {
-    case 1:
-    case 7:
-      return Named::home;
-    case 2:
-      return Named::insert;
-    case 3:
-      return Named::del;
-    case 4:
-    case 8:
-      return Named::end;
-    case 5:
-      return Named::pageUp;
-    case 6:
-      return Named::pageDown;
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-      return functionKey(number - 10);
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-      return functionKey(number - 11);
-    case 23:
-    case 24:
-      return functionKey(number - 12);
-    default:
-      return std::nullopt;
-  }
-}
-
-// F13 to F20 as the shifted F-keys: F1 to F8 in most terminals, F3 to F10 in rxvt.
-std::optional<Named> shiftedFunctionKey(int number, KeyDialect dialect) {
-  static constexpr std::array<int, 8> numbers = {25, 26, 28, 29, 31, 32, 33, 34};
-  for (std::size_t i = 0; i < numbers.size(); ++i) {
-    if (numbers[i] == number) {
-      return functionKey(static_cast<int>(i) + (dialect == KeyDialect::rxvt ? 3 : 1));
-    }
-  }
-  return std::nullopt;
-}
-
-std::optional<Named> letterKey(char final) {
-  switch (final) {
-    case 'A':
-      return Named::up;
-    case 'B':
-      return Named::down;
-    case 'C':
-      return Named::right;
-    case 'D':
-      return Named::left;
-    case 'H':
-      return Named::home;
-    case 'F':
-      return Named::end;
-    case 'E':
-    case 'G':
-      return Named::centre;
-    case 'P':
-      return Named::f1;
-    case 'Q':
-      return functionKey(2);
-    case 'R':
-      return functionKey(3);
-    case 'S':
-      return functionKey(4);
-    default:
-      return std::nullopt;
-  }
-}
-
-// Keys of the kitty keyboard protocol with codes in the private-use area.
+// Keys with codes in the private-use area.
 std::optional<KeyPress> kittyPrivateKey(int code, Modifiers mods) {
-  static constexpr std::string_view keypadChars = "0123456789./*-+\r=,";  // 57399 ...
-  if (code >= 57399 && code <= 57416) {
-    const char c = keypadChars[static_cast<std::size_t>(code - 57399)];
+  const int character = code - kittyKeypadCharacterCode;
+  if (character >= 0 && character < static_cast<int>(kittyKeypadCharacters.size())) {
+    const char c = kittyKeypadCharacters[static_cast<std::size_t>(character)];
     if (c == '\r')
-      return pressOf(Named::keypadEnter, mods);
+      return pressOf(PcKey::keypadEnter, mods);
     return characterPress(static_cast<char32_t>(c), mods);
   }
-  static constexpr std::array<Named, 11> keypadNamed = {
-      Named::left, Named::right, Named::up,     Named::down, Named::pageUp, Named::pageDown,
-      Named::home, Named::end,   Named::insert, Named::del,  Named::centre};
-  if (code >= 57417 && code <= 57427) {
-    return pressOf(keypadNamed[static_cast<std::size_t>(code - 57417)], mods);
-  }
+  const int key = character - static_cast<int>(kittyKeypadCharacters.size());
+  if (key >= 0 && key < static_cast<int>(kittyKeypadKeys.size()))
+    return pressOf(kittyKeypadKeys[static_cast<std::size_t>(key)], mods);
   return std::nullopt;
 }
 
-KeyPress kittyKey(const Sequence& s) {
-  const int code = s.param(0, 0);
-  const Modifiers mods = modifiersOf(s.param(1, 1));
-  switch (code) {
-    case 9:
-      return pressOf(Named::tab, mods);
-    case 13:
-      return pressOf(Named::enter, mods);
-    case 27:
-      return pressOf(Named::escapeKey, mods);
-    case 8:
-    case 127:
-      return pressOf(Named::backspace, mods);
-    default:
-      break;
-  }
-  if (code >= 57344 && code <= 63743) {
-    if (auto key = kittyPrivateKey(code, mods))
+KeyPress kittyPress(KittyKey k, Modifiers mods) {
+  if (const auto key = controlKeys[k.code])
+    return pressOf(*key, mods);
+  if (k.code >= 57344 && k.code <= 63743) {
+    if (auto key = kittyPrivateKey(k.code, mods))
       return *key;
     return KeyPress{};  // Shift, Ctrl, Alt, a lock key or another key of no PC code
   }
-  if (code < 32 || code > 0x10ffff)
+  if (k.code < 32 || k.code > 0x10ffff)
     return KeyPress{};
-  char32_t c = static_cast<char32_t>(code);
-  const int text = s.sub(2, 0);
-  if (!mods.ctrl && !mods.alt && text >= 32) {
-    c = static_cast<char32_t>(text);
-  } else if (mods.shift && !mods.ctrl && !mods.alt && s.sub(0, 1) > 0) {
-    c = static_cast<char32_t>(s.sub(0, 1));
+  char32_t c = static_cast<char32_t>(k.code);
+  if (!mods.ctrl && !mods.alt && k.text >= 32) {
+    c = static_cast<char32_t>(k.text);
+  } else if (mods.shift && !mods.ctrl && !mods.alt && k.alternate > 0) {
+    c = static_cast<char32_t>(k.alternate);
   } else if ((mods.shift != mods.capsLock) && c >= 'a' && c <= 'z' && !mods.ctrl) {
     c = c - 'a' + 'A';
   }
   return characterPress(c, mods);
 }
 
-Meaning replyOf(const Sequence& s) {
-  if (s.prefix != '?')
-    return {};  // secondary attributes and the like: ignored
-  if (s.final == 'u')
-    return {TerminalReply{TerminalReply::Kind::keyboardProtocolFlags, s.param(0, 0)}};
-  if (s.final == 'c')
-    return {TerminalReply{TerminalReply::Kind::deviceAttributes, s.param(0, 0)}};
-  if (s.final == 'y' && s.intermediate == '$' && s.param(0) == 2026) {
-    return {TerminalReply{TerminalReply::Kind::synchronizedOutput, s.param(1, 0)}};
-  }
-  return {};
+bool isTildeFinal(char32_t final) {
+  return final == '~' || final == '$' || final == '^' || final == '@';
 }
 
-// rxvt marks modifiers by the final byte of its tilde forms.
-Modifiers rxvtModifiers(char final) {
-  if (final == '$')
-    return {true, false, false};
-  if (final == '^')
-    return {false, false, true};
-  if (final == '@')
-    return {true, false, true};
-  return {};
-}
+// What units mean: each gives nothing, or one press or reply, straight into the output.
+class UnitReader {
+ public:
+  UnitReader(KeyDialect dialect, std::vector<DecodedInput>& out) : dialect_(dialect), out_(out) {}
 
-Meaning csiMeaning(const Sequence& s, KeyDialect dialect, bool alt) {
-  if (s.prefix != 0)
-    return replyOf(s);
-  if (s.released())
-    return {};
-  Modifiers mods = modifiersOf(s.param(1, 1));
-  mods.alt = mods.alt || alt;
-  if (s.final == 'u') {
-    if (alt && s.params.size() < 2)
-      return {};
-    return {kittyKey(s)};
+  void read(const Unit& unit) {
+    switch (unit.kind) {
+      case Unit::Kind::dropped:
+        return;
+      case Unit::Kind::keyByte:
+        return press(controlPress(static_cast<std::uint8_t>(unit.value), unit.alt));
+      case Unit::Kind::character:
+        return press(characterPress(unit.value, {false, unit.alt, false}));
+      case Unit::Kind::csi:
+        return csi(parseCsi(unit.body), unit.alt);
+      case Unit::Kind::ss3:
+        return ss3(unit);
+      case Unit::Kind::linuxFunction:  // F1 to F5
+        if (unit.value >= 'A' && unit.value <= 'E')
+          press(pressOf(functionKey(static_cast<int>(unit.value - 'A') + 1), {false, unit.alt}));
+        return;
+    }
   }
-  if (s.final == '~' || s.final == '$' || s.final == '^' || s.final == '@') {
+
+ private:
+  void press(KeyPress press) { out_.emplace_back(press); }
+  void reply(TerminalReply::Kind kind, int value) { out_.emplace_back(TerminalReply{kind, value}); }
+
+  void csi(const Sequence& s, bool alt) {
+    if (s.prefix != 0)
+      return terminalReply(s);
+    if (s.released())
+      return;
+    Modifiers mods = modifiersOf(s.param(1, 1));
+    mods.alt = mods.alt || alt;
+    if (s.final == 'u')
+      return kitty(s, alt);
+    if (isTildeFinal(s.final))
+      return tilde(s, alt, mods);
+    if (s.final == 'Z')
+      return press(pressOf(PcKey::tab, {true, mods.alt, mods.ctrl}));
+    if (const auto arrow = rxvtArrowKeys[s.final])
+      return press(pressOf(*arrow, {true, mods.alt, false}));
+    if (const auto key = letterKeys[s.final])
+      return press(pressOf(*key, mods));
+    press(KeyPress{});  // a key the PC keyboard does not have
+  }
+
+  void terminalReply(const Sequence& s) {
+    using Kind = TerminalReply::Kind;
+    if (s.prefix != '?')
+      return;  // secondary attributes and the like: ignored
+    if (s.final == 'u')
+      return reply(Kind::keyboardProtocolFlags, s.param(0, 0));
+    if (s.final == 'c')
+      return reply(Kind::deviceAttributes, s.param(0, 0));
+    if (s.final == 'y' && s.intermediate == '$' && s.param(0) == 2026)
+      return reply(Kind::synchronizedOutput, s.param(1, 0));
+  }
+
+  void kitty(const Sequence& s, bool alt) {
+    if (alt && s.paramCount < 2)
+      return;
+    press(kittyPress({s.param(0, 0), s.sub(0, 1), s.sub(2, 0)}, modifiersOf(s.param(1, 1))));
+  }
+
+  // The tilde forms: ESC [ number ; modifier ~, or rxvt's with Shift and Ctrl in the final.
+  void tilde(const Sequence& s, bool alt, Modifiers mods) {
     if (s.final != '~') {
-      const Modifiers rxvt = rxvtModifiers(s.final);
-      mods.shift = rxvt.shift;
-      mods.ctrl = rxvt.ctrl;
+      mods.shift = s.final == '$' || s.final == '@';
+      mods.ctrl = s.final == '^' || s.final == '@';
     }
     const int number = s.param(0, 0);
     if (number == 200 || number == 201)
-      return {};         // paste brackets
+      return;            // paste brackets
     if (number == 27) {  // xterm's modifyOtherKeys form: modifiers, then the key's code
-      Sequence asKitty;
-      const bool altInParameter = modifiersOf(s.param(1, 1)).alt;
-      asKitty.params = {{s.param(2, 0)}, {s.param(1, 1) + (alt && !altInParameter ? 2 : 0)}};
-      return {kittyKey(asKitty)};
+      const int parameter = s.param(1, 1);
+      const bool altInParameter = modifiersOf(parameter).alt;
+      const int withAlt = parameter + (alt && !altInParameter ? 2 : 0);
+      return press(kittyPress({s.param(2, 0)}, modifiersOf(withAlt)));
     }
-    if (auto key = tildeKey(number))
-      return {pressOf(*key, mods)};
-    if (auto key = shiftedFunctionKey(number, dialect)) {
+    if (const auto key = tildeKeys[number])
+      return press(pressOf(*key, mods));
+    if (const auto key = shiftedFunctionKeys[number]) {
       mods.shift = true;
-      return {pressOf(*key, mods)};
+      return press(pressOf(dialect_ == KeyDialect::rxvt ? keyAfter(*key, 2) : *key, mods));
     }
-    return {KeyPress{}};
+    press(KeyPress{});
   }
-  if (s.final == 'Z')
-    return {pressOf(Named::tab, {true, mods.alt, mods.ctrl})};
-  if (s.final >= 'a' && s.final <= 'd') {  // rxvt: Shift with an arrow
-    static constexpr std::array<Named, 4> arrows = {Named::up, Named::down, Named::right,
-                                                    Named::left};
-    return {pressOf(arrows[static_cast<std::size_t>(s.final - 'a')], {true, mods.alt, false})};
-  }
-  if (auto key = letterKey(s.final))
-    return {pressOf(*key, mods)};
-  return {KeyPress{}};  // a key the PC keyboard does not have
-}
 
-Meaning ss3Meaning(char final, int modifierParameter, bool alt) {
-  Modifiers mods = modifiersOf(modifierParameter);
-  mods.alt = mods.alt || alt;
-  if (final >= 'a' && final <= 'd') {  // rxvt: Ctrl with an arrow
-    static constexpr std::array<Named, 4> arrows = {Named::up, Named::down, Named::right,
-                                                    Named::left};
-    return {pressOf(arrows[static_cast<std::size_t>(final - 'a')], {false, mods.alt, true})};
+  void ss3(const Unit& unit) {
+    Modifiers mods = modifiersOf(unit.modifier);
+    mods.alt = mods.alt || unit.alt;
+    const char32_t final = unit.value;
+    if (const auto arrow = rxvtArrowKeys[final])
+      return press(pressOf(*arrow, {false, mods.alt, true}));
+    if (final == 'M')
+      return press(pressOf(PcKey::keypadEnter, mods));
+    if (final >= 'j' && final <= 'y')
+      return press(characterPress(static_cast<char32_t>(ss3KeypadCharacters[final - 'j']), mods));
+    if (final == 'X')
+      return press(characterPress('=', mods));
+    if (const auto key = letterKeys[final])
+      return press(pressOf(*key, mods));
+    press(KeyPress{});
   }
-  if (final == 'M')
-    return {pressOf(Named::keypadEnter, mods)};
-  static constexpr std::string_view keypad = "*+,-./0123456789";  // 'j' to 'y'
-  if (final >= 'j' && final <= 'y') {
-    return {
-        characterPress(static_cast<char32_t>(keypad[static_cast<std::size_t>(final - 'j')]), mods)};
-  }
-  if (final == 'X')
-    return {characterPress('=', mods)};
-  if (auto key = letterKey(final))
-    return {pressOf(*key, mods)};
-  return {KeyPress{}};
-}
 
-// Reads "ESC [ ..." from `text` (which starts with ESC [). Returns the bytes it takes, or 0
-// when the sequence is not finished yet. `dropped` tells a malformed sequence.
-std::size_t scanCsi(std::string_view text, Sequence& s, bool& dropped) {
-  std::size_t i = 2;
-  if (i < text.size() && (text[i] == '?' || text[i] == '>' || text[i] == '<' || text[i] == '=')) {
-    s.prefix = text[i++];
-  }
-  std::vector<int> current;
-  int number = -1;
-  const auto endParam = [&] {
-    current.push_back(number);
-    number = -1;
-  };
-  bool anyParam = false;
-  for (; i < text.size(); ++i) {
-    if (i >= longestSequence) {
-      dropped = true;
-      return i;
-    }
-    const auto b = static_cast<unsigned char>(text[i]);
-    if (b >= '0' && b <= '9') {
-      number = number < 0 ? b - '0' : (number > 9'999'999 ? number : number * 10 + (b - '0'));
-      anyParam = true;
-    } else if (b == ':') {
-      endParam();
-    } else if (b == ';') {
-      endParam();
-      s.params.push_back(std::move(current));
-      current.clear();
-      anyParam = true;
-    } else if (b == '$' && s.prefix == 0) {  // rxvt's Shift form ends here
-      s.final = '$';
-      break;
-    } else if (b >= 0x20 && b <= 0x2f) {
-      s.intermediate = static_cast<char>(b);
-    } else if (b >= 0x40 && b <= 0x7e) {
-      s.final = static_cast<char>(b);
-      break;
-    } else {  // a control byte inside a sequence: what came so far is garbage
-      dropped = true;
-      return i;
-    }
-  }
-  if (i >= text.size())
-    return 0;
-  if (anyParam || number >= 0 || !current.empty()) {
-    endParam();
-    s.params.push_back(std::move(current));
-  }
-  return i + 1;
-}
-
-// UTF-8 (or one-byte) character at the start of `text`: its length, 0 when incomplete, and
-// the character (nullopt for a malformed byte).
-std::size_t scanCharacter(std::string_view text, InputEncoding encoding,
-                          std::optional<char32_t>& c) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  if (lead < 0x80 || encoding == InputEncoding::latin1) {
-    c = lead;
-    return 1;
-  }
-  std::size_t length = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 0;
-  if (length == 0 || lead > 0xf4) {
-    c = std::nullopt;
-    return 1;
-  }
-  char32_t value = lead & (0x7f >> length);
-  for (std::size_t k = 1; k < length; ++k) {
-    if (k >= text.size())
-      return 0;
-    const auto next = static_cast<unsigned char>(text[k]);
-    if ((next & 0xc0) != 0x80) {
-      c = std::nullopt;
-      return k;
-    }
-    value = (value << 6) | (next & 0x3f);
-  }
-  static constexpr std::array<char32_t, 5> least = {0, 0, 0x80, 0x800, 0x10000};
-  const bool valid =
-      value >= least[length] && value <= 0x10ffff && !(value >= 0xd800 && value <= 0xdfff);
-  c = valid ? std::optional<char32_t>(value) : std::nullopt;
-  return length;
-}
+  KeyDialect dialect_;
+  std::vector<DecodedInput>& out_;
+};
 
 }  // namespace
 
@@ -537,107 +641,15 @@ void KeyDecoder::decodeHeld(std::vector<DecodedInput>& out) {
 
 std::size_t KeyDecoder::decodeOne(std::string_view text, std::vector<DecodedInput>& out,
                                   bool atTimeout) const {
-  const auto first = static_cast<unsigned char>(text[0]);
-  const auto push = [&out](auto&& meaning) {
-    if constexpr (std::is_same_v<std::decay_t<decltype(meaning)>, Meaning>) {
-      out.insert(out.end(), meaning.begin(), meaning.end());
-    } else {
-      out.push_back(meaning);
-    }
-  };
-  if (first != escape) {
-    if (first < 32 || first == 127) {
-      push(controlPress(first, false));
-      return 1;
-    }
-    std::optional<char32_t> c;
-    const std::size_t length = scanCharacter(text, encoding_, c);
-    if (length == 0 && !atTimeout)
-      return 0;
-    if (length == 0)
-      return text.size();  // a character cut short: dropped
-    if (c)
-      push(characterPress(*c, {}));
-    return length;
-  }
-  // Escape: the key itself, an Alt prefix, or the start of a sequence.
-  if (text.size() == 1) {
+  Framer framer(text, encoding_);
+  std::size_t length = framer.frame();
+  if (length == 0) {
     if (!atTimeout)
       return 0;
-    push(pressOf(Named::escapeKey, {}));
-    return 1;
+    length = text.size();  // read as it stands; the rest of it is dropped
   }
-  bool alt = false;
-  std::size_t offset = 0;
-  if (text[1] == escape && text.size() >= 3 && (text[2] == '[' || text[2] == 'O')) {
-    alt = true;  // Alt with a key that sends a sequence, in the Escape-prefix style
-    offset = 1;
-  }
-  const std::string_view seq = text.substr(offset);
-  if (seq[1] == '[') {
-    if (seq.size() == 2) {
-      if (!atTimeout)
-        return 0;
-      push(altCharacter('['));
-      return text.size();
-    }
-    if (seq[2] == '[') {  // the Linux console's F1 to F5
-      if (seq.size() < 4)
-        return atTimeout ? text.size() : 0;
-      if (seq[3] >= 'A' && seq[3] <= 'E') {
-        push(pressOf(functionKey(seq[3] - 'A' + 1), {false, alt, false}));
-      }
-      return offset + 4;
-    }
-    Sequence s;
-    bool dropped = false;
-    const std::size_t length = scanCsi(seq, s, dropped);
-    if (length == 0)
-      return atTimeout ? text.size() : 0;
-    if (!dropped)
-      push(csiMeaning(s, dialect_, alt));
-    return offset + length;
-  }
-  if (seq[1] == 'O') {
-    std::size_t i = 2;
-    int modifier = 0;
-    while (i < seq.size() && seq[i] >= '0' && seq[i] <= '9' && i < 6) {
-      modifier = modifier * 10 + (seq[i] - '0');
-      ++i;
-    }
-    if (i >= seq.size()) {
-      if (!atTimeout)
-        return 0;
-      if (seq.size() == 2)
-        push(altCharacter('O'));
-      return text.size();
-    }
-    const auto final = static_cast<unsigned char>(seq[i]);
-    if (final >= 0x40 && final <= 0x7e)
-      push(ss3Meaning(static_cast<char>(final), modifier, alt));
-    else
-      --i;  // a control byte: the sequence was garbage, the byte is read afresh
-    return offset + i + 1;
-  }
-  // Escape prefix: Alt with the next key.
-  const auto next = static_cast<unsigned char>(text[1]);
-  if (next == escape) {
-    if (text.size() == 2 && !atTimeout)
-      return 0;
-    push(pressOf(Named::escapeKey, {false, true, false}));
-    return 2;
-  }
-  if (next < 32 || next == 127) {
-    push(controlPress(next, true));
-    return 2;
-  }
-  std::optional<char32_t> c;
-  const std::size_t length = scanCharacter(text.substr(1), encoding_, c);
-  if (length == 0)
-    return atTimeout ? text.size() : 0;
-  if (c)
-    push(altCharacter(*c));
-  return 1 + length;
+  UnitReader(dialect_, out).read(framer.unit());
+  return length;
 }
 
 }  // namespace zorabel

@@ -1,5 +1,8 @@
 #include "hosts/window/WindowKeyboard.h"
 
+#include <array>
+#include <cstddef>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -9,31 +12,109 @@ namespace zorabel {
 
 namespace {
 
-PcKey offset(PcKey first, int by) {
-  return static_cast<PcKey>(static_cast<int>(first) + by);
-}
-
 std::optional<PcKey> letterKey(char32_t letter) {
   if (letter < 'a' || letter > 'z')
     return std::nullopt;
   return usKeyTyping(letter)->key;
 }
 
-std::optional<PcKey> rangeKey(SDL_Scancode scancode) {
-  const auto within = [scancode](SDL_Scancode first, SDL_Scancode last) {
-    return scancode >= first && scancode <= last;
+struct KeyAt {
+  SDL_Scancode scancode;
+  PcKey key;
+};
+
+// Runs of scan codes in the PC keys' own order: a run's first key, then the next ones.
+struct RunAt {
+  SDL_Scancode first;
+  SDL_Scancode last;
+  PcKey firstKey;
+};
+
+constexpr RunAt keyRuns[] = {
+    {SDL_SCANCODE_1, SDL_SCANCODE_0, PcKey::digit1},
+    {SDL_SCANCODE_F1, SDL_SCANCODE_F12, PcKey::f1},
+    {SDL_SCANCODE_KP_1, SDL_SCANCODE_KP_9, PcKey::keypad1},
+};
+
+// SDL numbers the letters in alphabetical order, the PC row by row.
+constexpr KeyAt letterKeys[] = {
+    {SDL_SCANCODE_A, PcKey::a}, {SDL_SCANCODE_B, PcKey::b}, {SDL_SCANCODE_C, PcKey::c},
+    {SDL_SCANCODE_D, PcKey::d}, {SDL_SCANCODE_E, PcKey::e}, {SDL_SCANCODE_F, PcKey::f},
+    {SDL_SCANCODE_G, PcKey::g}, {SDL_SCANCODE_H, PcKey::h}, {SDL_SCANCODE_I, PcKey::i},
+    {SDL_SCANCODE_J, PcKey::j}, {SDL_SCANCODE_K, PcKey::k}, {SDL_SCANCODE_L, PcKey::l},
+    {SDL_SCANCODE_M, PcKey::m}, {SDL_SCANCODE_N, PcKey::n}, {SDL_SCANCODE_O, PcKey::o},
+    {SDL_SCANCODE_P, PcKey::p}, {SDL_SCANCODE_Q, PcKey::q}, {SDL_SCANCODE_R, PcKey::r},
+    {SDL_SCANCODE_S, PcKey::s}, {SDL_SCANCODE_T, PcKey::t}, {SDL_SCANCODE_U, PcKey::u},
+    {SDL_SCANCODE_V, PcKey::v}, {SDL_SCANCODE_W, PcKey::w}, {SDL_SCANCODE_X, PcKey::x},
+    {SDL_SCANCODE_Y, PcKey::y}, {SDL_SCANCODE_Z, PcKey::z}};
+
+constexpr KeyAt singleKeys[] = {
+    {SDL_SCANCODE_RETURN, PcKey::enter},
+    {SDL_SCANCODE_ESCAPE, PcKey::escape},
+    {SDL_SCANCODE_BACKSPACE, PcKey::backspace},
+    {SDL_SCANCODE_TAB, PcKey::tab},
+    {SDL_SCANCODE_SPACE, PcKey::space},
+    {SDL_SCANCODE_MINUS, PcKey::minus},
+    {SDL_SCANCODE_EQUALS, PcKey::equals},
+    {SDL_SCANCODE_LEFTBRACKET, PcKey::leftBracket},
+    {SDL_SCANCODE_RIGHTBRACKET, PcKey::rightBracket},
+    {SDL_SCANCODE_BACKSLASH, PcKey::backslash},
+    {SDL_SCANCODE_NONUSHASH, PcKey::backslash},
+    {SDL_SCANCODE_SEMICOLON, PcKey::semicolon},
+    {SDL_SCANCODE_APOSTROPHE, PcKey::apostrophe},
+    {SDL_SCANCODE_GRAVE, PcKey::grave},
+    {SDL_SCANCODE_COMMA, PcKey::comma},
+    {SDL_SCANCODE_PERIOD, PcKey::period},
+    {SDL_SCANCODE_SLASH, PcKey::slash},
+    {SDL_SCANCODE_NONUSBACKSLASH, PcKey::nonUsBackslash},
+    {SDL_SCANCODE_CAPSLOCK, PcKey::capsLock},
+    {SDL_SCANCODE_NUMLOCKCLEAR, PcKey::numLock},
+    {SDL_SCANCODE_SCROLLLOCK, PcKey::scrollLock},
+    {SDL_SCANCODE_PRINTSCREEN, PcKey::printScreen},
+    {SDL_SCANCODE_SYSREQ, PcKey::printScreen},
+    {SDL_SCANCODE_PAUSE, PcKey::pause},
+    {SDL_SCANCODE_INSERT, PcKey::insert},
+    {SDL_SCANCODE_DELETE, PcKey::del},
+    {SDL_SCANCODE_HOME, PcKey::home},
+    {SDL_SCANCODE_END, PcKey::end},
+    {SDL_SCANCODE_PAGEUP, PcKey::pageUp},
+    {SDL_SCANCODE_PAGEDOWN, PcKey::pageDown},
+    {SDL_SCANCODE_UP, PcKey::up},
+    {SDL_SCANCODE_DOWN, PcKey::down},
+    {SDL_SCANCODE_LEFT, PcKey::left},
+    {SDL_SCANCODE_RIGHT, PcKey::right},
+    {SDL_SCANCODE_KP_0, PcKey::keypad0},
+    {SDL_SCANCODE_KP_PERIOD, PcKey::keypadPeriod},
+    {SDL_SCANCODE_KP_DIVIDE, PcKey::keypadDivide},
+    {SDL_SCANCODE_KP_MULTIPLY, PcKey::keypadMultiply},
+    {SDL_SCANCODE_KP_MINUS, PcKey::keypadMinus},
+    {SDL_SCANCODE_KP_PLUS, PcKey::keypadPlus},
+    {SDL_SCANCODE_KP_ENTER, PcKey::keypadEnter},
+    {SDL_SCANCODE_LSHIFT, PcKey::leftShift},
+    {SDL_SCANCODE_RSHIFT, PcKey::rightShift},
+    {SDL_SCANCODE_LCTRL, PcKey::leftCtrl},
+    {SDL_SCANCODE_RCTRL, PcKey::rightCtrl},
+    {SDL_SCANCODE_LALT, PcKey::leftAlt},
+    {SDL_SCANCODE_RALT, PcKey::rightAlt},
+};
+
+// The PC key at every scan code, made once by the compiler: a key without a place is `other`.
+constexpr auto keyMap = [] {
+  std::array<PcKey, SDL_NUM_SCANCODES> map{};
+  map.fill(PcKey::other);
+  for (const RunAt& run : keyRuns) {
+    for (int code = run.first; code <= run.last; ++code)
+      map[static_cast<std::size_t>(code)] =
+          static_cast<PcKey>(static_cast<int>(run.firstKey) + code - run.first);
+  }
+  const auto place = [&map](std::span<const KeyAt> keys) {
+    for (const KeyAt& key : keys)
+      map[static_cast<std::size_t>(key.scancode)] = key.key;
   };
-  const auto from = [scancode](SDL_Scancode first) { return scancode - first; };
-  if (within(SDL_SCANCODE_A, SDL_SCANCODE_Z))
-    return letterKey(static_cast<char32_t>('a' + from(SDL_SCANCODE_A)));
-  if (within(SDL_SCANCODE_1, SDL_SCANCODE_0))
-    return offset(PcKey::digit1, from(SDL_SCANCODE_1));
-  if (within(SDL_SCANCODE_F1, SDL_SCANCODE_F12))
-    return offset(PcKey::f1, from(SDL_SCANCODE_F1));
-  if (within(SDL_SCANCODE_KP_1, SDL_SCANCODE_KP_9))
-    return offset(PcKey::keypad1, from(SDL_SCANCODE_KP_1));
-  return std::nullopt;
-}
+  place(letterKeys);
+  place(singleKeys);
+  return map;
+}();
 
 // Right Alt is AltGr on many layouts: with it a key may type a character of its own.
 bool mayBeAltGr(std::uint16_t modifiers) {
@@ -43,104 +124,8 @@ bool mayBeAltGr(std::uint16_t modifiers) {
 }  // namespace
 
 PcKey pcKeyAt(SDL_Scancode scancode) {
-  if (const auto key = rangeKey(scancode))
-    return *key;
-  switch (scancode) {
-    case SDL_SCANCODE_RETURN:
-      return PcKey::enter;
-    case SDL_SCANCODE_ESCAPE:
-      return PcKey::escape;
-    case SDL_SCANCODE_BACKSPACE:
-      return PcKey::backspace;
-    case SDL_SCANCODE_TAB:
-      return PcKey::tab;
-    case SDL_SCANCODE_SPACE:
-      return PcKey::space;
-    case SDL_SCANCODE_MINUS:
-      return PcKey::minus;
-    case SDL_SCANCODE_EQUALS:
-      return PcKey::equals;
-    case SDL_SCANCODE_LEFTBRACKET:
-      return PcKey::leftBracket;
-    case SDL_SCANCODE_RIGHTBRACKET:
-      return PcKey::rightBracket;
-    case SDL_SCANCODE_BACKSLASH:
-    case SDL_SCANCODE_NONUSHASH:
-      return PcKey::backslash;
-    case SDL_SCANCODE_SEMICOLON:
-      return PcKey::semicolon;
-    case SDL_SCANCODE_APOSTROPHE:
-      return PcKey::apostrophe;
-    case SDL_SCANCODE_GRAVE:
-      return PcKey::grave;
-    case SDL_SCANCODE_COMMA:
-      return PcKey::comma;
-    case SDL_SCANCODE_PERIOD:
-      return PcKey::period;
-    case SDL_SCANCODE_SLASH:
-      return PcKey::slash;
-    case SDL_SCANCODE_NONUSBACKSLASH:
-      return PcKey::nonUsBackslash;
-    case SDL_SCANCODE_CAPSLOCK:
-      return PcKey::capsLock;
-    case SDL_SCANCODE_NUMLOCKCLEAR:
-      return PcKey::numLock;
-    case SDL_SCANCODE_SCROLLLOCK:
-      return PcKey::scrollLock;
-    case SDL_SCANCODE_PRINTSCREEN:
-    case SDL_SCANCODE_SYSREQ:
-      return PcKey::printScreen;
-    case SDL_SCANCODE_PAUSE:
-      return PcKey::pause;
-    case SDL_SCANCODE_INSERT:
-      return PcKey::insert;
-    case SDL_SCANCODE_DELETE:
-      return PcKey::del;
-    case SDL_SCANCODE_HOME:
-      return PcKey::home;
-    case SDL_SCANCODE_END:
-      return PcKey::end;
-    case SDL_SCANCODE_PAGEUP:
-      return PcKey::pageUp;
-    case SDL_SCANCODE_PAGEDOWN:
-      return PcKey::pageDown;
-    case SDL_SCANCODE_UP:
-      return PcKey::up;
-    case SDL_SCANCODE_DOWN:
-      return PcKey::down;
-    case SDL_SCANCODE_LEFT:
-      return PcKey::left;
-    case SDL_SCANCODE_RIGHT:
-      return PcKey::right;
-    case SDL_SCANCODE_KP_0:
-      return PcKey::keypad0;
-    case SDL_SCANCODE_KP_PERIOD:
-      return PcKey::keypadPeriod;
-    case SDL_SCANCODE_KP_DIVIDE:
-      return PcKey::keypadDivide;
-    case SDL_SCANCODE_KP_MULTIPLY:
-      return PcKey::keypadMultiply;
-    case SDL_SCANCODE_KP_MINUS:
-      return PcKey::keypadMinus;
-    case SDL_SCANCODE_KP_PLUS:
-      return PcKey::keypadPlus;
-    case SDL_SCANCODE_KP_ENTER:
-      return PcKey::keypadEnter;
-    case SDL_SCANCODE_LSHIFT:
-      return PcKey::leftShift;
-    case SDL_SCANCODE_RSHIFT:
-      return PcKey::rightShift;
-    case SDL_SCANCODE_LCTRL:
-      return PcKey::leftCtrl;
-    case SDL_SCANCODE_RCTRL:
-      return PcKey::rightCtrl;
-    case SDL_SCANCODE_LALT:
-      return PcKey::leftAlt;
-    case SDL_SCANCODE_RALT:
-      return PcKey::rightAlt;
-    default:
-      return PcKey::other;
-  }
+  const auto index = static_cast<std::size_t>(scancode);
+  return index < keyMap.size() ? keyMap[index] : PcKey::other;
 }
 
 void WindowKeyboard::holdModifiers(std::uint16_t modifiers) {
