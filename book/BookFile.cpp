@@ -83,8 +83,8 @@ FailureCode failureForReadError(int err) {
 
 namespace {
 
-constexpr const char* kWhereOpen = "openBookFile";
-constexpr const char* kWhereRead = "readRecord";
+constexpr const char* whereOpen = "openBookFile";
+constexpr const char* whereRead = "readRecord";
 
 // A file descriptor closed when it goes out of scope.
 class Descriptor {
@@ -123,7 +123,7 @@ Descriptor openDirectory(const std::string& directory) {
   }
 #endif
   if (fd < 0)
-    throw Failure(FailureCode::deviceUnavailable, kWhereOpen);
+    throw Failure(FailureCode::deviceUnavailable, whereOpen);
   return Descriptor(fd);
 }
 
@@ -174,7 +174,7 @@ int openForReading(int directoryFd, const std::string& path) {
 struct stat statusOf(int fd) {
   struct stat status {};
   if (::fstat(fd, &status) != 0)
-    throw Failure(failureForOpenError(errno), kWhereOpen);
+    throw Failure(failureForOpenError(errno), whereOpen);
   return status;
 }
 
@@ -190,7 +190,7 @@ void createEmptyBook(int directoryFd) {
                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
   });
   if (fd < 0)
-    throw Failure(failureForOpenError(errno), kWhereOpen);
+    throw Failure(failureForOpenError(errno), whereOpen);
   ::close(fd);
 }
 
@@ -202,16 +202,16 @@ void createEmptyBook(int directoryFd) {
 Descriptor openRegularFile(int directoryFd, const std::string& name, int handle) {
   const struct stat looked = statusOf(handle);
   if (!S_ISREG(looked.st_mode))
-    throw Failure(FailureCode::pathFileAccessError, kWhereOpen);
+    throw Failure(FailureCode::pathFileAccessError, whereOpen);
   int fd = openForReading(AT_FDCWD, "/proc/self/fd/" + std::to_string(handle));
   // Some systems' /proc refuses to reopen its links (the web page's does): by name, then.
   if (fd < 0 && (errno == ENOENT || errno == EACCES))
     fd = openForReading(directoryFd, name);
   if (fd < 0)
-    throw Failure(failureForOpenError(errno), kWhereOpen);
+    throw Failure(failureForOpenError(errno), whereOpen);
   Descriptor book(fd);
   if (!sameFile(statusOf(book.get()), looked))
-    throw Failure(FailureCode::pathFileAccessError, kWhereOpen);
+    throw Failure(FailureCode::pathFileAccessError, whereOpen);
   return book;
 }
 
@@ -224,7 +224,7 @@ Descriptor openOrCreate(int directoryFd) {
     handle = openHandle(directoryFd, name);
   }
   if (handle < 0)
-    throw Failure(failureForOpenError(errno), kWhereOpen);
+    throw Failure(failureForOpenError(errno), whereOpen);
   const Descriptor owned(handle);
   return openRegularFile(directoryFd, name, owned.get());
 }
@@ -234,7 +234,7 @@ std::int64_t measure(int fd) {
   const off_t noted = ::lseek(fd, 0, SEEK_CUR);
   const off_t end = noted < 0 ? -1 : ::lseek(fd, 0, SEEK_END);
   if (end < 0 || ::lseek(fd, noted, SEEK_SET) < 0) {
-    throw Failure(FailureCode::badRecordNumber, kWhereOpen);
+    throw Failure(FailureCode::badRecordNumber, whereOpen);
   }
   return static_cast<std::int64_t>(end);
 }
@@ -257,7 +257,7 @@ void BookFile::readRecord(std::int32_t n) {
     got = ::pread(descriptor_, buffer_.data(), buffer_.size(), static_cast<off_t>(offset));
   } while (got < 0 && errno == EINTR);
   if (got < 0)
-    throw Failure(failureForReadError(errno), kWhereRead);
+    throw Failure(failureForReadError(errno), whereRead);
   // A record partly or wholly beyond the end reads as NUL bytes from there on.
   std::fill(buffer_.begin() + got, buffer_.end(), '\0');
 }

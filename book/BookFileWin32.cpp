@@ -93,8 +93,8 @@ FailureCode failureForReadError(int err) {
 
 namespace {
 
-constexpr const char* kWhereOpen = "openBookFile";
-constexpr const char* kWhereRead = "readRecord";
+constexpr const char* whereOpen = "openBookFile";
+constexpr const char* whereRead = "readRecord";
 
 int lastError() {
   return static_cast<int>(::GetLastError());
@@ -145,7 +145,7 @@ class NoCriticalErrorBox {
 std::wstring widen(const std::string& text) {
   std::optional<std::wstring> wide = utf16Of(text);
   if (!wide)
-    throw Failure(FailureCode::pathNotFound, kWhereOpen);
+    throw Failure(FailureCode::pathNotFound, whereOpen);
   return *std::move(wide);
 }
 
@@ -159,7 +159,7 @@ std::wstring directoryPrefix(const std::string& directory) {
 void requireDirectory(const std::wstring& prefix) {
   const DWORD attributes = ::GetFileAttributesW(prefix.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    throw Failure(FailureCode::deviceUnavailable, kWhereOpen);
+    throw Failure(FailureCode::deviceUnavailable, whereOpen);
   }
 }
 
@@ -184,7 +184,7 @@ bool isRefusal(DWORD err) {
          err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION;
 }
 
-constexpr DWORD kShareEverything = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD shareEverything = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // The program only reads, so reading comes first; the other accesses are tried only where
 // reading is refused, so that a book that may only be written still opens and then fails at
@@ -193,7 +193,7 @@ Handle openExisting(const std::wstring& path) {
   HANDLE handle = INVALID_HANDLE_VALUE;
   for (const DWORD access :
        {DWORD{GENERIC_READ}, GENERIC_READ | GENERIC_WRITE, DWORD{GENERIC_WRITE}}) {
-    handle = ::CreateFileW(path.c_str(), access, kShareEverything, nullptr, OPEN_EXISTING,
+    handle = ::CreateFileW(path.c_str(), access, shareEverything, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE || !isRefusal(::GetLastError()))
       break;
@@ -203,10 +203,10 @@ Handle openExisting(const std::wstring& path) {
 
 // Creates an empty book file, never over an existing file.
 void createEmptyBook(const std::wstring& path) {
-  const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE, kShareEverything, nullptr,
+  const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE, shareEverything, nullptr,
                                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE)
-    throw Failure(failureForOpenError(lastError()), kWhereOpen);
+    throw Failure(failureForOpenError(lastError()), whereOpen);
   ::CloseHandle(handle);
 }
 
@@ -217,23 +217,23 @@ Handle openOrCreate(const std::wstring& prefix) {
     createEmptyBook(created);
     Handle reopened = openExisting(created);
     if (!reopened.valid())
-      throw Failure(failureForOpenError(lastError()), kWhereOpen);
+      throw Failure(failureForOpenError(lastError()), whereOpen);
     return Handle(reopened.release());
   }
   if (!book.valid())
-    throw Failure(failureForOpenError(lastError()), kWhereOpen);
+    throw Failure(failureForOpenError(lastError()), whereOpen);
   return Handle(book.release());
 }
 
 // Only a file on disk: a console, a pipe or a directory is refused.
 void requireRegularFile(HANDLE handle) {
   if (::GetFileType(handle) != FILE_TYPE_DISK)
-    throw Failure(FailureCode::pathFileAccessError, kWhereOpen);
+    throw Failure(FailureCode::pathFileAccessError, whereOpen);
   BY_HANDLE_FILE_INFORMATION information{};
   if (!::GetFileInformationByHandle(handle, &information))
-    throw Failure(failureForOpenError(lastError()), kWhereOpen);
+    throw Failure(failureForOpenError(lastError()), whereOpen);
   if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-    throw Failure(FailureCode::pathFileAccessError, kWhereOpen);
+    throw Failure(FailureCode::pathFileAccessError, whereOpen);
 }
 
 // The size in bytes, learned by moving to the end and back to where the position was.
@@ -244,7 +244,7 @@ std::int64_t measure(HANDLE handle) {
   if (!::SetFilePointerEx(handle, zero, &noted, FILE_CURRENT) ||
       !::SetFilePointerEx(handle, zero, &end, FILE_END) ||
       !::SetFilePointerEx(handle, noted, nullptr, FILE_BEGIN)) {
-    throw Failure(FailureCode::badRecordNumber, kWhereOpen);
+    throw Failure(FailureCode::badRecordNumber, whereOpen);
   }
   return static_cast<std::int64_t>(end.QuadPart);
 }
@@ -282,7 +282,7 @@ void BookFile::readRecord(std::int32_t n) {
   const std::optional<DWORD> got =
       readAt(intToHandle(descriptor_), buffer_.data(), static_cast<DWORD>(buffer_.size()), offset);
   if (!got)
-    throw Failure(failureForReadError(lastError()), kWhereRead);
+    throw Failure(failureForReadError(lastError()), whereRead);
   // A record partly or wholly beyond the end reads as NUL bytes from there on.
   std::fill(buffer_.begin() + *got, buffer_.end(), '\0');
 }

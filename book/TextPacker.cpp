@@ -17,11 +17,11 @@ TextError::TextError(std::size_t line, std::size_t column, const std::string& wh
 
 namespace {
 
-constexpr std::uint8_t kQuestionMark = '?';
-constexpr std::uint8_t kBlank = ' ';
-constexpr char32_t kByteOrderMark = U'\uFEFF';
+constexpr std::uint8_t questionMark = '?';
+constexpr std::uint8_t blankByte = ' ';
+constexpr char32_t byteOrderMark = U'\uFEFF';
 // Records are handed on in runs of about this many bytes.
-constexpr std::size_t kRecordRun = recordSize * 1024;
+constexpr std::size_t recordRun = recordSize * 1024;
 
 // A glyph whose code acts on the screen, and the code of a glyph that looks like it.
 std::optional<std::uint8_t> lookalike(char32_t c) {
@@ -163,8 +163,8 @@ class TextPacker::Impl {
       case Utf8Decoder::Step::character:
         break;
     }
-    if (decoder_.value() == kByteOrderMark && lineNumber_ == 1 && column_ == 1 && !pastStart_) {
-      change(PackChangeKind::byteOrderMarkDropped, kByteOrderMark, 0);
+    if (decoder_.value() == byteOrderMark && lineNumber_ == 1 && column_ == 1 && !pastStart_) {
+      change(PackChangeKind::byteOrderMarkDropped, byteOrderMark, 0);
       column_ = 0;
       lineOpen_ = false;
     } else {
@@ -183,8 +183,8 @@ class TextPacker::Impl {
     if (code == '\t') {
       expandTab();
     } else if (code == 0 || isActingByte(code)) {
-      change(PackChangeKind::controlCharacter, code, kQuestionMark);
-      addByte(kQuestionMark);
+      change(PackChangeKind::controlCharacter, code, questionMark);
+      addByte(questionMark);
     } else {
       addByte(code);
     }
@@ -200,16 +200,16 @@ class TextPacker::Impl {
       return;
     }
     if (c < 0x20 || c == 0x7F) {
-      change(PackChangeKind::controlCharacter, c, kQuestionMark);
-      addByte(kQuestionMark);
+      change(PackChangeKind::controlCharacter, c, questionMark);
+      addByte(questionMark);
       return;
     }
     const auto code = unicodeToCp437(c);
     if (!code || *code == 0) {
-      change(PackChangeKind::notInCodePage, c, kQuestionMark);
-      addByte(kQuestionMark);
+      change(PackChangeKind::notInCodePage, c, questionMark);
+      addByte(questionMark);
     } else if (isActingByte(*code)) {
-      const std::uint8_t replacement = lookalike(c).value_or(kQuestionMark);
+      const std::uint8_t replacement = lookalike(c).value_or(questionMark);
       change(PackChangeKind::actingGlyph, c, replacement);
       addByte(replacement);
     } else {
@@ -219,9 +219,9 @@ class TextPacker::Impl {
 
   // Tab stops count from the start of the line, not of the record a wrap began.
   void expandTab() {
-    change(PackChangeKind::tabExpanded, U'\t', kBlank);
+    change(PackChangeKind::tabExpanded, U'\t', blankByte);
     do {
-      addByte(kBlank);
+      addByte(blankByte);
     } while (lineBytes_ % 8 != 0);
   }
 
@@ -230,7 +230,7 @@ class TextPacker::Impl {
     ++lineBytes_;
     if (state_ == LineState::droppingRest)
       return;
-    if (code == kBlank) {
+    if (code == blankByte) {
       if (line_.size() + ++pendingBlanks_ == recordSize + 1)
         blankPastRecordColumn_ = column_;
       return;
@@ -239,7 +239,7 @@ class TextPacker::Impl {
       breakAfterBlanks(code);
       return;
     }
-    line_.insert(line_.end(), pendingBlanks_, PackedByte{kBlank, 0});
+    line_.insert(line_.end(), pendingBlanks_, PackedByte{blankByte, 0});
     pendingBlanks_ = 0;
     line_.push_back({code, column_});
     if (line_.size() > recordSize)
@@ -271,7 +271,7 @@ class TextPacker::Impl {
     const std::size_t end = breakPoint();
     emitRecord(end);
     std::size_t next = end;
-    while (line_[next].code == kBlank)
+    while (line_[next].code == blankByte)
       ++next;  // stops at the last byte, which is no blank
     line_.erase(line_.begin(), line_.begin() + static_cast<std::ptrdiff_t>(next));
     change(PackChangeKind::lineWrapped, 0, 0, line_.front().column);
@@ -281,7 +281,7 @@ class TextPacker::Impl {
   // first byte does.
   std::size_t breakPoint() const {
     for (std::size_t k = recordSize; k >= 1; --k) {
-      if (line_[k].code == kBlank)
+      if (line_[k].code == blankByte)
         return k;
     }
     return recordSize;
@@ -292,11 +292,11 @@ class TextPacker::Impl {
     writeLeadIn();
     for (std::size_t i = 0; i < length; ++i)
       run_ += static_cast<char>(line_[i].code);
-    run_.append(recordSize - length, static_cast<char>(kBlank));
+    run_.append(recordSize - length, static_cast<char>(blankByte));
     ++counts_.fromText;
     if (length == line_.size())
       line_.clear();
-    if (run_.size() >= kRecordRun)
+    if (run_.size() >= recordRun)
       flush();
   }
 
@@ -323,8 +323,8 @@ class TextPacker::Impl {
 
   void writeBlankRecords(std::int64_t count) {
     for (; count > 0; --count) {
-      run_.append(recordSize, static_cast<char>(kBlank));
-      if (run_.size() >= kRecordRun)
+      run_.append(recordSize, static_cast<char>(blankByte));
+      if (run_.size() >= recordRun)
         flush();
     }
   }

@@ -2,20 +2,20 @@
 
 #include <new>
 
-#include "browser/Session.h"
+#include "browser/ReaderState.h"
 #include "browser/StartUp.h"
 
 namespace zorabel {
 
 namespace {
 
-void runToTheEnd(Session& session) {
+void runToTheEnd(ReaderState& reader) {
   try {
-    startUp(session);
+    startUp(reader);
   } catch (const Failure& failure) {
-    session.trap.take(session, failure);
+    reader.trap.take(reader, failure);
   } catch (const std::bad_alloc&) {
-    session.trap.take(session, Failure(FailureCode::outOfMemory, "allocate"));
+    reader.trap.take(reader, Failure(FailureCode::outOfMemory, "allocate"));
   }
 }
 
@@ -23,14 +23,14 @@ void runToTheEnd(Session& session) {
 
 int runBrowser(Host& host, const std::string& bookDirectory) {
   Machine machine(host);
-  Session session(machine, bookDirectory);
+  ReaderState reader(machine, bookDirectory);
   try {
-    runToTheEnd(session);
+    runToTheEnd(reader);
   } catch (const ProgramEnd&) {
   } catch (const HostStop&) {
     // Ended from outside: give everything back as endProgram does.
     try {
-      endProgram(session);
+      endProgram(reader);
     } catch (const ProgramEnd&) {
     }
   }

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "browser/Session.h"
+#include "browser/ReaderState.h"
 #include "console/Numbers.h"
 
 namespace zorabel {
@@ -74,8 +74,8 @@ double secondsBetween(double earlier, double later) {
   return difference < 0 ? difference + secondsPerDay : difference;
 }
 
-void closingNotice(Session& session) {
-  Machine& machine = session.machine;
+void closingNotice(ReaderState& reader) {
+  Machine& machine = reader.machine;
   TextScreen& screen = machine.screen();
   screen.resetViewport();
   screen.clearScreen();
@@ -91,7 +91,7 @@ void closingNotice(Session& session) {
       break;
     machine.yield(untilCountCanMove(waited, elapsed));
   }
-  endProgram(session);
+  endProgram(reader);
 }
 
 }  // namespace zorabel

@@ -3,13 +3,13 @@
 
 namespace zorabel {
 
-struct Session;
+struct ReaderState;
 
 // Elapsed seconds between two readings of the time of day; the clock may pass midnight
 // in between.
 double secondsBetween(double earlier, double later);
 
 // Never returns: it ends the program.
-[[noreturn]] void closingNotice(Session& session);
+[[noreturn]] void closingNotice(ReaderState& reader);
 
 }  // namespace zorabel

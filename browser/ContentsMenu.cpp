@@ -4,7 +4,7 @@
 #include "browser/CommandKeys.h"
 #include "browser/ContentsWindow.h"
 #include "browser/PageView.h"
-#include "browser/Session.h"
+#include "browser/ReaderState.h"
 #include "data/ContentsTable.h"
 
 namespace zorabel {
@@ -37,22 +37,22 @@ void moveDown(MenuState& menu) {
 
 }  // namespace
 
-void contentsMenu(Session& session) {
+void contentsMenu(ReaderState& reader) {
   for (;;) {
-    const std::string key = readCommandKey(session.machine.keys());
+    const std::string key = readCommandKey(reader.machine.keys());
     if (key == keys::up) {
-      moveUp(session.menu);
+      moveUp(reader.menu);
     } else if (key == keys::down) {
-      moveDown(session.menu);
+      moveDown(reader.menu);
     } else if (key == keys::enter) {
-      pageView(session);
+      pageView(reader);
     } else if (key == keys::escape) {
-      closingNotice(session);
+      closingNotice(reader);
     } else {
-      session.machine.tone().tone(menuToneHz, menuToneTicks);
+      reader.machine.tone().tone(menuToneHz, menuToneTicks);
       continue;
     }
-    drawContentsWindow(session);
+    drawContentsWindow(reader);
   }
 }
 

@@ -3,9 +3,9 @@
 
 namespace zorabel {
 
-struct Session;
+struct ReaderState;
 
 // Never returns: it ends the program through the closing notice.
-[[noreturn]] void contentsMenu(Session& session);
+[[noreturn]] void contentsMenu(ReaderState& reader);
 
 }  // namespace zorabel

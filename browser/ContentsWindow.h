@@ -1,14 +1,14 @@
-// ContentsWindow: the built-in contents in the session, twenty of them on the screen.
+// ContentsWindow: the built-in contents in the reader, twenty of them on the screen.
 #pragma once
 
 namespace zorabel {
 
-struct Session;
+struct ReaderState;
 
 // Draws entries firstVisible to lastVisible on rows 3 to 22, the selected one highlighted.
-void drawContentsWindow(Session& session);
+void drawContentsWindow(ReaderState& reader);
 
-// Fills the session's table from the item text built into the program.
-void loadContentsTable(Session& session);
+// Fills the reader's table from the item text built into the program.
+void loadContentsTable(ReaderState& reader);
 
 }  // namespace zorabel

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "browser/Session.h"
+#include "browser/ReaderState.h"
 
 namespace zorabel {
 
@@ -13,9 +13,9 @@ constexpr float trapTicks = 8;
 constexpr std::int32_t trapPauseSeconds = 4;
 
 // What endProgram gives back before the run ends; also the middle of reportFailure.
-void closeAndSilence(Session& session) {
-  session.book.close();
-  session.machine.tone().silence();
+void closeAndSilence(ReaderState& reader) {
+  reader.book.close();
+  reader.machine.tone().silence();
 }
 
 }  // namespace
@@ -25,20 +25,20 @@ void ErrorTrap::beginEnding() {
   running_ = true;
 }
 
-void ErrorTrap::take(Session& session, const Failure& failure) {
+void ErrorTrap::take(ReaderState& reader, const Failure& failure) {
   if (!armed_ || running_)
-    reportFailure(session, failure);
+    reportFailure(reader, failure);
   try {
-    trap(session, failure);
+    trap(reader, failure);
   } catch (const Failure& during) {
-    reportFailure(session, during);
+    reportFailure(reader, during);
   }
 }
 
-void ErrorTrap::trap(Session& session, const Failure& failure) {
+void ErrorTrap::trap(ReaderState& reader, const Failure& failure) {
   lastFailure_ = static_cast<std::uint16_t>(failure.number());
   running_ = true;
-  Machine& machine = session.machine;
+  Machine& machine = reader.machine;
   machine.tone().tone(trapHz, trapTicks);
   // The message goes where the cursor stands, in the colours in force.
   TextScreen& screen = machine.screen();
@@ -49,26 +49,26 @@ void ErrorTrap::trap(Session& session, const Failure& failure) {
   machine.keys().pause(trapPauseSeconds);
   lastFailure_ = 0;
   running_ = false;
-  endProgram(session);
+  endProgram(reader);
 }
 
-void endProgram(Session& session) {
-  session.trap.beginEnding();
-  closeAndSilence(session);
+void endProgram(ReaderState& reader) {
+  reader.trap.beginEnding();
+  closeAndSilence(reader);
   throw ProgramEnd{};
 }
 
-void reportFailure(Session& session, const Failure& failure) {
-  session.trap.beginEnding();
-  TextScreen& screen = session.machine.screen();
+void reportFailure(ReaderState& reader, const Failure& failure) {
+  reader.trap.beginEnding();
+  TextScreen& screen = reader.machine.screen();
   std::string report(failure.message());
   if (!failure.where().empty())
     report += " in " + std::string(failure.where());
   screen.printLine("");
   screen.printLine(report);
-  closeAndSilence(session);
-  KeyInput& keys = session.machine.keys();
-  if (session.machine.host().interactive()) {
+  closeAndSilence(reader);
+  KeyInput& keys = reader.machine.keys();
+  if (reader.machine.host().interactive()) {
     screen.printLine("");
     screen.printLine("Hit any key to return to system");
     while (!keys.pollKey().empty()) {

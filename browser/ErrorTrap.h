@@ -7,7 +7,7 @@
 
 namespace zorabel {
 
-struct Session;
+struct ReaderState;
 
 // Thrown by endProgram; the run unwinds to its start and returns from there.
 struct ProgramEnd {};
@@ -20,12 +20,12 @@ class ErrorTrap {
   std::uint16_t lastFailure() const { return lastFailure_; }
 
   // Takes a failure raised anywhere in the run; never returns.
-  [[noreturn]] void take(Session& session, const Failure& failure);
+  [[noreturn]] void take(ReaderState& reader, const Failure& failure);
   // Marks the program as ending: no failure is caught from here on.
   void beginEnding();
 
  private:
-  [[noreturn]] void trap(Session& session, const Failure& failure);
+  [[noreturn]] void trap(ReaderState& reader, const Failure& failure);
 
   bool armed_ = false;
   bool running_ = false;
@@ -33,8 +33,8 @@ class ErrorTrap {
 };
 
 // Closes the book, silences the speaker and ends the run (throws ProgramEnd).
-[[noreturn]] void endProgram(Session& session);
+[[noreturn]] void endProgram(ReaderState& reader);
 // The plain report of a failure the trap cannot take; never returns.
-[[noreturn]] void reportFailure(Session& session, const Failure& failure);
+[[noreturn]] void reportFailure(ReaderState& reader, const Failure& failure);
 
 }  // namespace zorabel

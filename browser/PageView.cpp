@@ -3,7 +3,7 @@
 #include <string>
 
 #include "browser/CommandKeys.h"
-#include "browser/Session.h"
+#include "browser/ReaderState.h"
 #include "console/Numbers.h"
 
 namespace zorabel {
@@ -26,15 +26,15 @@ struct Page {
   float bottomLine;
 };
 
-void drawPage(Session& session, const Page& page) {
-  TextScreen& screen = session.machine.screen();
+void drawPage(ReaderState& reader, const Page& page) {
+  TextScreen& screen = reader.machine.screen();
   const float last = page.bottomLine;
   int row = 2;
   for (float line = page.topLine; line <= last; line += 1) {
     ++row;
-    session.book.readRecord(toInt32(line));
+    reader.book.readRecord(toInt32(line));
     screen.locate(row, 1);
-    screen.printLine(session.book.recordBuffer());
+    screen.printLine(reader.book.recordBuffer());
   }
 }
 
@@ -82,21 +82,21 @@ bool answer(Page& page, const std::string& key) {
 
 }  // namespace
 
-void pageView(Session& session) {
-  Machine& machine = session.machine;
+void pageView(ReaderState& reader) {
+  Machine& machine = reader.machine;
   machine.screen().clearViewport();
-  const float start = session.contents.entry(toInt16(session.menu.selection)).startLine;
+  const float start = reader.contents.entry(toInt16(reader.menu.selection)).startLine;
   Page page{start, start + 19};
   // The only look at the file's size: the first page stops at its last record.
-  if (page.bottomLine > session.book.recordCount())
-    page.bottomLine = session.book.recordCount();
-  drawPage(session, page);
+  if (page.bottomLine > reader.book.recordCount())
+    page.bottomLine = reader.book.recordCount();
+  drawPage(reader, page);
   for (;;) {
     const std::string key = readCommandKey(machine.keys());
     if (key == keys::enter || key == keys::escape)
       return;
     if (answer(page, key)) {
-      drawPage(session, page);
+      drawPage(reader, page);
     } else {
       machine.tone().tone(pageToneHz, pageToneTicks);
     }

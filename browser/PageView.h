@@ -3,9 +3,9 @@
 
 namespace zorabel {
 
-struct Session;
+struct ReaderState;
 
 // Returns to the menu on Enter or Escape.
-void pageView(Session& session);
+void pageView(ReaderState& reader);
 
 }  // namespace zorabel

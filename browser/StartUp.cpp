@@ -4,7 +4,7 @@
 
 #include "browser/ContentsMenu.h"
 #include "browser/ContentsWindow.h"
-#include "browser/Session.h"
+#include "browser/ReaderState.h"
 #include "console/PcKeyboard.h"
 #include "data/ContentsTable.h"
 
@@ -38,19 +38,19 @@ void drawFrame(TextScreen& screen) {
 
 }  // namespace
 
-void startUp(Session& session) {
-  TextScreen& screen = session.machine.screen();
+void startUp(ReaderState& reader) {
+  TextScreen& screen = reader.machine.screen();
   screen.clearScreen();
-  session.trap.installErrorTrap();
-  settleNumLock(session.machine);
+  reader.trap.installErrorTrap();
+  settleNumLock(reader.machine);
   drawFrame(screen);
   screen.setViewport(3, 24);
   screen.setColor(7, 0);
-  session.book.openBookFile(session.bookDirectory);
-  loadContentsTable(session);
-  session.menu = MenuState{};
-  drawContentsWindow(session);
-  contentsMenu(session);
+  reader.book.openBookFile(reader.bookDirectory);
+  loadContentsTable(reader);
+  reader.menu = MenuState{};
+  drawContentsWindow(reader);
+  contentsMenu(reader);
 }
 
 }  // namespace zorabel

@@ -3,9 +3,9 @@
 
 namespace zorabel {
 
-struct Session;
+struct ReaderState;
 
 // Never returns: the menu takes over and the program ends from there.
-[[noreturn]] void startUp(Session& session);
+[[noreturn]] void startUp(ReaderState& reader);
 
 }  // namespace zorabel

@@ -8,7 +8,7 @@ namespace zorabel {
 
 namespace {
 
-constexpr std::array<char16_t, 256> kGlyphs = {
+constexpr std::array<char16_t, 256> glyphs = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9, 0x2642,
     0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
     0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC, 0x0020, 0x0021, 0x0022, 0x0023,
@@ -38,7 +38,7 @@ constexpr std::array<char16_t, 256> kGlyphs = {
 std::array<std::pair<char32_t, std::uint8_t>, 255> makeReverse() {
   std::array<std::pair<char32_t, std::uint8_t>, 255> reverse{};
   for (int code = 1; code < 256; ++code) {
-    reverse[code - 1] = {kGlyphs[code], static_cast<std::uint8_t>(code)};
+    reverse[code - 1] = {glyphs[code], static_cast<std::uint8_t>(code)};
   }
   std::sort(reverse.begin(), reverse.end());
   return reverse;
@@ -47,7 +47,7 @@ std::array<std::pair<char32_t, std::uint8_t>, 255> makeReverse() {
 }  // namespace
 
 char32_t cp437ToUnicode(std::uint8_t code) {
-  return kGlyphs[code];
+  return glyphs[code];
 }
 
 std::optional<std::uint8_t> unicodeToCp437(char32_t c) {

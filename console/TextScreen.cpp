@@ -14,22 +14,23 @@ namespace zorabel {
 
 namespace {
 
-constexpr std::uint8_t kBell = 7;
-constexpr std::uint8_t kTab = 9;
-constexpr std::uint8_t kLineFeed = 10;
-constexpr std::uint8_t kHome = 11;
-constexpr std::uint8_t kClear = 12;
-constexpr std::uint8_t kReturn = 13;
-constexpr std::uint8_t kRight = 28;
-constexpr std::uint8_t kLeft = 29;
-constexpr std::uint8_t kUp = 30;
-constexpr std::uint8_t kDown = 31;
+constexpr std::uint8_t bellCode = 7;
+constexpr std::uint8_t tabCode = 9;
+constexpr std::uint8_t lineFeedCode = 10;
+constexpr std::uint8_t homeCode = 11;
+constexpr std::uint8_t clearCode = 12;
+constexpr std::uint8_t returnCode = 13;
+constexpr std::uint8_t rightCode = 28;
+constexpr std::uint8_t leftCode = 29;
+constexpr std::uint8_t upCode = 30;
+constexpr std::uint8_t downCode = 31;
 
 // The codes below 32 that act, as bits of a mask: checking a byte costs one shift.
 constexpr std::uint32_t actingBelowSpace =
-    (1u << kBell) | (1u << kTab) | (1u << kLineFeed) | (1u << kHome) | (1u << kClear) |
-    (1u << kReturn) | (1u << kRight) | (1u << kLeft) | (1u << kUp) | (1u << kDown);
-static_assert(kDown < 32);
+    (1u << bellCode) | (1u << tabCode) | (1u << lineFeedCode) | (1u << homeCode) |
+    (1u << clearCode) | (1u << returnCode) | (1u << rightCode) | (1u << leftCode) | (1u << upCode) |
+    (1u << downCode);
+static_assert(downCode < 32);
 
 constexpr bool acts(std::uint8_t c) {
   return c < 32 && ((actingBelowSpace >> c) & 1u) != 0;
@@ -218,46 +219,46 @@ void TextScreen::writeCharacter(std::uint8_t c) {
   Position& cursor = frame_.cursor;
   const Viewport& view = frame_.viewport;
   switch (c) {
-    case kBell:
+    case bellCode:
       if (bell_)
         bell_();
       return;
-    case kTab:
+    case tabCode:
       do {
         putPrintable(' ');
       } while ((cursor.column - 1) % 8 != 0);
       return;
-    case kLineFeed:
-    case kReturn:
+    case lineFeedCode:
+    case returnCode:
       lineEnd();
       return;
-    case kHome:
+    case homeCode:
       cursor = {view.top, 1};
       return;
-    case kClear:
+    case clearCode:
       for (int row = view.top; row <= view.bottom; ++row)
         blankRow(row);
       cursor = {view.top, 1};
       return;
-    case kRight:
+    case rightCode:
       if (cursor.column + 1 <= screenColumns) {
         ++cursor.column;
       } else if (inViewport(cursor.row) && cursor.row < view.bottom) {
         cursor = {cursor.row + 1, 1};
       }
       return;
-    case kLeft:
+    case leftCode:
       if (cursor.column - 1 >= 1) {
         --cursor.column;
       } else if (inViewport(cursor.row) && cursor.row > view.top) {
         cursor = {cursor.row - 1, screenColumns};
       }
       return;
-    case kUp:
+    case upCode:
       if (inViewport(cursor.row) && cursor.row > view.top)
         --cursor.row;
       return;
-    case kDown:
+    case downCode:
       if (inViewport(cursor.row) && cursor.row < view.bottom)
         ++cursor.row;
       return;

@@ -24,7 +24,7 @@ enum class Operation {
   printNumber,
   clearScreen,
   clearViewport,
-  kCount
+  count
 };
 
 void require(bool condition) {
@@ -74,7 +74,7 @@ void apply(Operation operation, TextScreen& screen, FuzzedDataProvider& input) {
       screen.clearScreen();
       return;
     case Operation::clearViewport:
-    case Operation::kCount:
+    case Operation::count:
       screen.clearViewport();
       return;
   }
@@ -126,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TextScreen screen;
   while (input.remaining_bytes() > 0) {
     const auto operation = static_cast<Operation>(
-        input.ConsumeIntegralInRange(0, static_cast<int>(Operation::kCount) - 1));
+        input.ConsumeIntegralInRange(0, static_cast<int>(Operation::count) - 1));
     const Frame before = screen.frame();
     const int foreground = screen.foreground();
     const int background = screen.background();

@@ -91,7 +91,7 @@ inline std::string readFile(const std::string& path) {
 
 #ifndef _WIN32
 // Exit status of `check` when it could not be run as an ordinary user.
-inline constexpr int kCouldNotDropRoot = 77;
+inline constexpr int couldNotDropRoot = 77;
 
 // Runs `check` as an ordinary user and returns what it returns (0 for success). As root, in a
 // child process that has given up root (user and group "nobody"), since root opens files
@@ -101,11 +101,11 @@ inline int runUnprivileged(const std::function<int()>& check) {
     return check();
   const pid_t child = ::fork();
   if (child < 0)
-    return kCouldNotDropRoot;
+    return couldNotDropRoot;
   if (child == 0) {
     constexpr uid_t nobody = 65534;
     if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) {
-      ::_exit(kCouldNotDropRoot);
+      ::_exit(couldNotDropRoot);
     }
     ::_exit(check());
   }

@@ -12,7 +12,7 @@ namespace {
 // The signals that end a process by default and may come while a file is written: from the
 // user or the system (SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM), from a
 // reader of standard error that went away (SIGPIPE), from resource limits (SIGXFSZ, SIGXCPU).
-constexpr std::array<int, interruptSignalCount> kInterrupts = {
+constexpr std::array<int, interruptSignalCount> interrupts = {
     SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXFSZ, SIGXCPU};
 
 // A signal handler reaches no object, so the path it removes lives here, set before the file
@@ -23,7 +23,7 @@ static_assert(std::atomic<const char*>::is_always_lock_free);
 sigset_t interruptSet() {
   sigset_t set;
   sigemptyset(&set);
-  for (const int signal : kInterrupts)
+  for (const int signal : interrupts)
     sigaddset(&set, signal);
   return set;
 }
@@ -58,21 +58,21 @@ RemoveOnInterrupt::RemoveOnInterrupt() {
   struct sigaction handler {};
   handler.sa_handler = removeAndEnd;
   handler.sa_mask = interruptSet();  // one interrupt at a time
-  for (std::size_t i = 0; i < kInterrupts.size(); ++i) {
+  for (std::size_t i = 0; i < interrupts.size(); ++i) {
     struct sigaction& previous = previous_[i];
-    if (::sigaction(kInterrupts[i], nullptr, &previous) != 0 || previous.sa_handler != SIG_DFL ||
+    if (::sigaction(interrupts[i], nullptr, &previous) != 0 || previous.sa_handler != SIG_DFL ||
         (previous.sa_flags & SA_SIGINFO) != 0) {
       continue;
     }
-    installed_[i] = ::sigaction(kInterrupts[i], &handler, nullptr) == 0;
+    installed_[i] = ::sigaction(interrupts[i], &handler, nullptr) == 0;
   }
 }
 
 RemoveOnInterrupt::~RemoveOnInterrupt() {
   disarm();
-  for (std::size_t i = 0; i < kInterrupts.size(); ++i) {
+  for (std::size_t i = 0; i < interrupts.size(); ++i) {
     if (installed_[i])
-      ::sigaction(kInterrupts[i], &previous_[i], nullptr);
+      ::sigaction(interrupts[i], &previous_[i], nullptr);
   }
 }
 

@@ -29,7 +29,7 @@ namespace zorabel {
 
 namespace {
 
-constexpr std::string_view kUsage = R"(Usage: rndtool COMMAND [OPTION]... FILE...
+constexpr std::string_view usage = R"(Usage: rndtool COMMAND [OPTION]... FILE...
 Book files for the ZORABEL reader: fixed records of 80 code page 437 bytes, no line ends.
 
   rndtool unpack [--records A-B] [--numbers] [--force] BOOK [OUT]
@@ -70,7 +70,7 @@ Exit status: 0 done, or the book reads as intended; 1 a file could not be read o
 or the book does not read as intended; 2 the command line is wrong.
 )";
 
-constexpr std::string_view kVersion = "rndtool " ZORABEL_VERSION "\n";
+constexpr std::string_view versionLine = "rndtool " ZORABEL_VERSION "\n";
 
 class UsageError : public std::runtime_error {
  public:
@@ -413,11 +413,11 @@ int runCommand(const std::vector<std::string>& args, std::istream& in, std::ostr
   if (args.empty())
     throw UsageError("a command is missing: unpack, pack, check or contents");
   if (asks(args, {"--help", "-h"}) || args.front() == "help") {
-    out << kUsage;
+    out << usage;
     return rndtoolDone;
   }
   if (asks(args, {"--version"})) {
-    out << kVersion;
+    out << versionLine;
     return rndtoolDone;
   }
   const CommandLine line = parseCommandLine(args);

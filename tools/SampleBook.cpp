@@ -14,9 +14,9 @@ namespace zorabel {
 
 namespace {
 
-constexpr std::size_t kProseWidth = 72;
-constexpr std::size_t kNoteWidth = 56;  // text inside a note's box
-constexpr std::string_view kNoteIndent = "        ";
+constexpr std::size_t proseWidth = 72;
+constexpr std::size_t noteWidth = 56;  // text inside a note's box
+constexpr std::string_view noteIndent = "        ";
 
 // Splitmix64: the same numbers on every machine, unlike the standard distributions.
 class Dice {
@@ -88,45 +88,45 @@ std::string capitalised(std::string text) {
   return text;
 }
 
-constexpr std::array<std::string_view, 16> kNames = {
+constexpr std::array<std::string_view, 16> names = {
     "Zoë",    "Herr Müller", "Señora Núñez", "François", "Björn", "Éloïse", "Inés",   "Raúl",
     "Amélie", "Jürgen",      "Noël",         "Chloé",    "Ramón", "Renée",  "Günter", "Frédéric"};
-constexpr std::array<std::string_view, 24> kNouns = {
+constexpr std::array<std::string_view, 24> nouns = {
     "lantern", "harbour", "orchard", "ledger", "bridge", "meadow", "workshop",  "compass",
     "river",   "window",  "letter",  "garden", "clock",  "market", "staircase", "kettle",
     "library", "road",    "tower",   "signal", "façade", "café",   "piano",     "notebook"};
-constexpr std::array<std::string_view, 16> kAdjectives = {
+constexpr std::array<std::string_view, 16> adjectives = {
     "quiet", "narrow", "patient", "golden", "careful", "distant", "small", "bright",
     "old",   "steady", "curious", "gentle", "plain",   "wide",    "naïve", "crowded"};
-constexpr std::array<std::string_view, 14> kDeeds = {
+constexpr std::array<std::string_view, 14> deeds = {
     "carried", "opened", "followed", "measured", "mended", "counted", "painted",
     "watched", "found",  "kept",     "crossed",  "copied", "folded",  "described"};
-constexpr std::array<std::string_view, 10> kIdle = {
+constexpr std::array<std::string_view, 10> idleDoings = {
     "waited a while", "listened closely", "walked on", "smiled at nobody", "paused to listen",
     "hummed a tune",  "sat down",         "looked up", "said nothing",     "laughed softly"};
-constexpr std::array<std::string_view, 10> kPlaces = {
+constexpr std::array<std::string_view, 10> places = {
     "by the harbour",      "in the café",       "under the old bridge", "at the market",
     "along the river",     "beside the façade", "in the library",       "on the staircase",
     "behind the workshop", "across the meadow"};
-constexpr std::array<std::string_view, 8> kTimes = {
+constexpr std::array<std::string_view, 8> times = {
     "In the morning",   "Later that week", "Before the rain",         "At dusk",
     "On the third day", "Long after noon", "Once the bells had rung", "By the end of winter"};
-constexpr std::array<std::string_view, 10> kSayings = {
+constexpr std::array<std::string_view, 10> sayings = {
     "Turn the page slowly",       "Every line has its place",     "Count the records twice",
     "The café opens at nine",     "Leave the lantern lit",        "Nothing here is lost",
     "Read it again from the top", "The river keeps its own time", "A short road is still a road",
     "Write it down before dark"};
-constexpr std::array<std::string_view, 8> kTreats = {
+constexpr std::array<std::string_view, 8> treats = {
     "a crème brûlée", "a plate of jalapeños", "a smörgåsbord", "a slice of gâteau",
     "a cup of cocoa", "a bowl of soup",       "a piña colada", "a warm crêpe"};
-constexpr std::array<std::string_view, 6> kOrdinals = {"first",  "second", "third",
-                                                       "fourth", "last",   "seventh"};
+constexpr std::array<std::string_view, 6> ordinals = {"first",  "second", "third",
+                                                      "fourth", "last",   "seventh"};
 
 // A place whose words do not repeat `noun` ("the library in the library").
 std::string placeAvoiding(Dice& dice, const std::string& noun) {
-  std::string place(dice.pick(kPlaces));
+  std::string place(dice.pick(places));
   while (place.find(noun) != std::string::npos)
-    place = dice.pick(kPlaces);
+    place = dice.pick(places);
   return place;
 }
 
@@ -138,20 +138,20 @@ std::string withArticle(const std::string& word) {
 std::string sentence(Dice& dice) {
   // Every word is drawn before the sentence is put together, in this order, so that the text
   // does not hang on the order in which a compiler evaluates operands.
-  const std::string name(dice.pick(kNames));
-  std::string other(dice.pick(kNames));
+  const std::string name(dice.pick(names));
+  std::string other(dice.pick(names));
   while (other == name)
-    other = dice.pick(kNames);
-  const std::string noun(dice.pick(kNouns));
-  const std::string adjective(dice.pick(kAdjectives));
-  const std::string second(dice.pick(kAdjectives));
-  const std::string deed(dice.pick(kDeeds));
-  const std::string idle(dice.pick(kIdle));
+    other = dice.pick(names);
+  const std::string noun(dice.pick(nouns));
+  const std::string adjective(dice.pick(adjectives));
+  const std::string second(dice.pick(adjectives));
+  const std::string deed(dice.pick(deeds));
+  const std::string idle(dice.pick(idleDoings));
   const std::string place = placeAvoiding(dice, noun);
-  const std::string time(dice.pick(kTimes));
-  const std::string saying(dice.pick(kSayings));
-  const std::string treat(dice.pick(kTreats));
-  const std::string ordinal(dice.pick(kOrdinals));
+  const std::string time(dice.pick(times));
+  const std::string saying(dice.pick(sayings));
+  const std::string treat(dice.pick(treats));
+  const std::string ordinal(dice.pick(ordinals));
   switch (dice.below(8)) {
     case 0:
       return time + ", " + name + " " + deed + " the " + adjective + " " + noun + " " + place + ".";
@@ -182,7 +182,7 @@ std::vector<std::string> paragraph(Dice& dice, std::size_t room) {
   const std::size_t wanted = 2 + dice.below(5);
   for (std::size_t tries = 0; tries < wanted + 3 && lines.size() < room; ++tries) {
     const std::string longer = text.empty() ? sentence(dice) : text + " " + sentence(dice);
-    std::vector<std::string> wrapped = wrapWords(longer, kProseWidth);
+    std::vector<std::string> wrapped = wrapWords(longer, proseWidth);
     if (wrapped.size() > room)
       continue;
     text = longer;
@@ -195,21 +195,21 @@ std::vector<std::string> paragraph(Dice& dice, std::size_t room) {
 
 // A boxed note: box-drawing glyphs round a sentence or two.
 std::vector<std::string> note(Dice& dice, std::size_t room) {
-  std::vector<std::string> inner = wrapWords("Note: " + sentence(dice), kNoteWidth);
+  std::vector<std::string> inner = wrapWords("Note: " + sentence(dice), noteWidth);
   if (inner.size() + 2 > room)
     return {};
   const std::string rule = [] {
     std::string r;
-    for (std::size_t i = 0; i < kNoteWidth + 2; ++i)
+    for (std::size_t i = 0; i < noteWidth + 2; ++i)
       r += "─";
     return r;
   }();
   std::vector<std::string> lines;
-  lines.push_back(std::string(kNoteIndent) + "┌" + rule + "┐");
+  lines.push_back(std::string(noteIndent) + "┌" + rule + "┐");
   for (const auto& text : inner) {
-    lines.push_back(std::string(kNoteIndent) + "│ " + padded(text, kNoteWidth) + " │");
+    lines.push_back(std::string(noteIndent) + "│ " + padded(text, noteWidth) + " │");
   }
-  lines.push_back(std::string(kNoteIndent) + "└" + rule + "┘");
+  lines.push_back(std::string(noteIndent) + "└" + rule + "┘");
   return lines;
 }
 

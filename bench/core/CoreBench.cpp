@@ -5,7 +5,7 @@
 
 #include "browser/Browser.h"
 #include "browser/ContentsWindow.h"
-#include "browser/Session.h"
+#include "browser/ReaderState.h"
 #include "data/Contents.h"
 #include "data/ContentsTable.h"
 #include "harness/BrowserRun.h"
@@ -17,11 +17,11 @@ void DrawContentsWindow(benchmark::State& state) {
   std::ostringstream json;
   ScriptHost host({}, {}, json);
   Machine machine(host);
-  Session session(machine, ".");
-  session.contents = parseContentsItems(builtInContentsItems());
+  ReaderState reader(machine, ".");
+  reader.contents = parseContentsItems(builtInContentsItems());
   machine.screen().setViewport(3, 24);
   for (auto _ : state) {
-    drawContentsWindow(session);
+    drawContentsWindow(reader);
     benchmark::DoNotOptimize(machine.screen().cells());
   }
 }

@@ -10,7 +10,7 @@ namespace {
 using K = PcKey;
 
 // Scan codes 0x00 to 0x58 of set 1 as keys; `other` for codes no PC key sends.
-constexpr std::array<PcKey, 0x59> kByScanCode = {
+constexpr std::array<PcKey, 0x59> byScanCode = {
     K::other,
     K::escape,
     K::digit1,
@@ -103,7 +103,7 @@ constexpr std::array<PcKey, 0x59> kByScanCode = {
 };
 
 // The keys whose scan code the enhanced keyboard sends again with the E0 prefix.
-constexpr std::pair<std::uint16_t, PcKey> kEnhanced[] = {
+constexpr std::pair<std::uint16_t, PcKey> enhancedKeys[] = {
     {0x1C, K::keypadEnter}, {0x1D, K::rightCtrl}, {0x35, K::keypadDivide}, {0x37, K::printScreen},
     {0x38, K::rightAlt},    {0x46, K::pause},     {0x47, K::home},         {0x48, K::up},
     {0x49, K::pageUp},      {0x4B, K::left},      {0x4D, K::right},        {0x4F, K::end},
@@ -111,7 +111,7 @@ constexpr std::pair<std::uint16_t, PcKey> kEnhanced[] = {
 };
 
 // Virtual keys whose scan code tells the wrong key, or that come without one.
-constexpr std::pair<std::uint16_t, PcKey> kByVirtualKey[] = {
+constexpr std::pair<std::uint16_t, PcKey> byVirtualKey[] = {
     {0x03, K::pause},  // VK_CANCEL: Ctrl+Break
     {0x13, K::pause},      {0x90, K::numLock},  {0x91, K::scrollLock}, {0x2C, K::printScreen},
     {0x08, K::backspace},  {0x09, K::tab},      {0x0D, K::enter},      {0x1B, K::escape},
@@ -123,13 +123,13 @@ constexpr std::pair<std::uint16_t, PcKey> kByVirtualKey[] = {
     {0xA5, K::rightAlt},
 };
 
-constexpr PcKey kLetters[] = {K::a, K::b, K::c, K::d, K::e, K::f, K::g, K::h, K::i,
-                              K::j, K::k, K::l, K::m, K::n, K::o, K::p, K::q, K::r,
-                              K::s, K::t, K::u, K::v, K::w, K::x, K::y, K::z};
-constexpr PcKey kDigits[] = {K::digit0, K::digit1, K::digit2, K::digit3, K::digit4,
-                             K::digit5, K::digit6, K::digit7, K::digit8, K::digit9};
-constexpr PcKey kFunctionKeys[] = {K::f1, K::f2, K::f3, K::f4,  K::f5,  K::f6,
-                                   K::f7, K::f8, K::f9, K::f10, K::f11, K::f12};
+constexpr PcKey letters[] = {K::a, K::b, K::c, K::d, K::e, K::f, K::g, K::h, K::i,
+                             K::j, K::k, K::l, K::m, K::n, K::o, K::p, K::q, K::r,
+                             K::s, K::t, K::u, K::v, K::w, K::x, K::y, K::z};
+constexpr PcKey digits[] = {K::digit0, K::digit1, K::digit2, K::digit3, K::digit4,
+                            K::digit5, K::digit6, K::digit7, K::digit8, K::digit9};
+constexpr PcKey functionKeys[] = {K::f1, K::f2, K::f3, K::f4,  K::f5,  K::f6,
+                                  K::f7, K::f8, K::f9, K::f10, K::f11, K::f12};
 
 template <typename Table>
 std::optional<PcKey> lookUp(const Table& table, std::uint16_t code) {
@@ -142,20 +142,20 @@ std::optional<PcKey> lookUp(const Table& table, std::uint16_t code) {
 
 std::optional<PcKey> keyOfVirtualKey(std::uint16_t vk) {
   if (vk >= 'A' && vk <= 'Z')
-    return kLetters[vk - 'A'];
+    return letters[vk - 'A'];
   if (vk >= '0' && vk <= '9')
-    return kDigits[vk - '0'];
+    return digits[vk - '0'];
   if (vk >= 0x70 && vk <= 0x7B)  // VK_F1 to VK_F12
-    return kFunctionKeys[vk - 0x70];
-  return lookUp(kByVirtualKey, vk);
+    return functionKeys[vk - 0x70];
+  return lookUp(byVirtualKey, vk);
 }
 
 std::optional<PcKey> keyOfScanCode(std::uint16_t scan, bool enhanced) {
   if (enhanced)
-    return lookUp(kEnhanced, scan);
-  if (scan == 0 || scan >= kByScanCode.size() || kByScanCode[scan] == K::other)
+    return lookUp(enhancedKeys, scan);
+  if (scan == 0 || scan >= byScanCode.size() || byScanCode[scan] == K::other)
     return std::nullopt;
-  return kByScanCode[scan];
+  return byScanCode[scan];
 }
 
 bool has(std::uint32_t controlKeys, std::uint32_t bits) {

@@ -25,7 +25,7 @@ namespace {
 using testing::TempDirectory;
 using testing::writeFile;
 
-constexpr char kMessage[] = "hello";
+constexpr char greeting[] = "hello";
 
 FailureCode openFailure(const std::string& directory) {
   BookFile book;
@@ -85,7 +85,7 @@ class FifoEnd {
     const bool childReads = kind_ == Kind::reader;
     const int fd = open(path_.c_str(), (childReads ? O_WRONLY : O_RDONLY) | O_NONBLOCK);
     if (childReads) {
-      [[maybe_unused]] auto written = write(fd, kMessage, sizeof kMessage - 1);
+      [[maybe_unused]] auto written = write(fd, greeting, sizeof greeting - 1);
     } else {
       pollfd readable{fd, POLLIN, 0};
       poll(&readable, 1, 2000);
@@ -105,12 +105,12 @@ class FifoEnd {
     const int fd = open(path.c_str(), O_RDONLY);
     char buffer[16];
     const ssize_t got = read(fd, buffer, sizeof buffer);
-    return got == sizeof kMessage - 1 ? 0 : 1;
+    return got == sizeof greeting - 1 ? 0 : 1;
   }
   static int writeOnce(const std::string& path) {
     const int fd = open(path.c_str(), O_WRONLY);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // a reader that left is gone
-    return write(fd, kMessage, sizeof kMessage - 1) == sizeof kMessage - 1 ? 0 : 2;
+    return write(fd, greeting, sizeof greeting - 1) == sizeof greeting - 1 ? 0 : 2;
   }
 
   std::string path_;

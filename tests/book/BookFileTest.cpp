@@ -20,7 +20,7 @@ using testing::runUnprivileged;
 using testing::TempDirectory;
 using testing::writeFile;
 
-const std::string kNuls(recordSize, '\0');
+const std::string nuls(recordSize, '\0');
 
 // Record n of a test book: its number and letters, filled to 80 bytes, distinct for each n.
 std::string numberedRecord(int n) {
@@ -65,7 +65,7 @@ TEST(BookFile, MissingFileIsCreatedEmptyAndReadsAsNuls) {
   EXPECT_EQ(book.recordCount(), 0.0f);
   for (const std::int32_t n : {1, 213, 10301}) {
     book.readRecord(n);
-    EXPECT_EQ(book.recordBuffer(), kNuls) << "record " << n;
+    EXPECT_EQ(book.recordBuffer(), nuls) << "record " << n;
   }
   book.close();
   EXPECT_TRUE(std::filesystem::is_regular_file(dir / "tomarind.rnd"));
@@ -84,7 +84,7 @@ TEST(BookFile, ShortLastRecordReadsWithNulFill) {
   book.readRecord(2);
   EXPECT_EQ(book.recordBuffer(), "HELLO" + std::string(75, '\0'));
   book.readRecord(3);
-  EXPECT_EQ(book.recordBuffer(), kNuls);
+  EXPECT_EQ(book.recordBuffer(), nuls);
 }
 
 TEST(BookFile, FullBookReadsRecordsInAnyOrder) {
@@ -95,7 +95,7 @@ TEST(BookFile, FullBookReadsRecordsInAnyOrder) {
   EXPECT_EQ(book.recordCount(), 10301.0f);
   for (const std::int32_t n : {10301, 213, 214, 1, 10300, 10302}) {
     book.readRecord(n);
-    EXPECT_EQ(book.recordBuffer(), n <= 10301 ? numberedRecord(n) : kNuls) << "record " << n;
+    EXPECT_EQ(book.recordBuffer(), n <= 10301 ? numberedRecord(n) : nuls) << "record " << n;
     EXPECT_EQ(book.recordBuffer().size(), recordSize);
   }
 }
@@ -109,7 +109,7 @@ TEST(BookFile, RecordNumbersWithoutA32BitOffsetAreBadRecordNumbers) {
   }
   // The last record whose offset, 4294967280, still fits: beyond the end, so all NUL.
   book.readRecord(53687092);
-  EXPECT_EQ(book.recordBuffer(), kNuls);
+  EXPECT_EQ(book.recordBuffer(), nuls);
 }
 
 TEST(BookFile, PathThatIsNoRegularFileFailsAtOpenWithoutWaiting) {
@@ -218,7 +218,7 @@ TEST(BookFile, ReadOnlyFileOpensForReadingAndReads) {
       return 2;
     return book.recordBuffer() == numberedRecord(3) ? 0 : 3;
   });
-  if (result == testing::kCouldNotDropRoot)
+  if (result == testing::couldNotDropRoot)
     GTEST_SKIP() << "running as root and cannot drop it";
   EXPECT_EQ(result, 0);
 }
@@ -243,7 +243,7 @@ TEST(BookFile, WriteOnlyFileOpensAndFailsAtTheFirstRead) {
     }
     return 4;
   });
-  if (result == testing::kCouldNotDropRoot)
+  if (result == testing::couldNotDropRoot)
     GTEST_SKIP() << "running as root and cannot drop it";
   EXPECT_EQ(result, 0);
 }
@@ -261,7 +261,7 @@ TEST(BookFile, MissingBookInADirectoryThatCannotBeWrittenFails) {
     }
     return 3;
   });
-  if (result == testing::kCouldNotDropRoot)
+  if (result == testing::couldNotDropRoot)
     GTEST_SKIP() << "running as root and cannot drop it";
   EXPECT_EQ(result, 0);
   EXPECT_FALSE(std::filesystem::exists(dir / "tomarind.rnd"));

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "browser/Session.h"
+#include "browser/ReaderState.h"
 #include "console/PcTimer.h"
 #include "harness/BrowserRun.h"
 #include "tests/support/ScreenText.h"
@@ -97,7 +97,7 @@ TEST(ErrorTrap, MessageFollowsTheCursorAndScrollsTheViewportInForce) {
     std::ostringstream json;
     ScriptHost host({}, {}, json);
     Machine machine(host);
-    Session session(machine, ".");
+    ReaderState reader(machine, ".");
     TextScreen& screen = machine.screen();
     for (int row = 1; row <= 25; ++row) {
       if (row == layout.cursor.row)
@@ -108,13 +108,13 @@ TEST(ErrorTrap, MessageFollowsTheCursorAndScrollsTheViewportInForce) {
     }
     screen.setViewport(layout.viewport.top, layout.viewport.bottom);
     screen.locate(layout.cursor.row, layout.cursor.column);
-    session.trap.installErrorTrap();
-    EXPECT_THROW(session.trap.take(session, Failure(FailureCode::deviceIoError)), ProgramEnd);
+    reader.trap.installErrorTrap();
+    EXPECT_THROW(reader.trap.take(reader, Failure(FailureCode::deviceIoError)), ProgramEnd);
     for (const auto& [row, text] : layout.rows) {
       EXPECT_EQ(rowChars(screen.frame(), row), padded(text)) << layout.what << ", row " << row;
     }
     EXPECT_EQ(screen.cursor(), layout.after) << layout.what;
-    EXPECT_EQ(session.trap.lastFailure(), 0) << layout.what;
+    EXPECT_EQ(reader.trap.lastFailure(), 0) << layout.what;
   }
 }
 
@@ -123,13 +123,13 @@ TEST(ErrorTrap, FailureTheTrapCannotTakeIsReportedPlainly) {
     std::ostringstream json;
     ScriptHost host({}, {*parseScriptToken("ahead:a"), *parseScriptToken("k")}, json);
     Machine machine(host);
-    Session session(machine, ".");
+    ReaderState reader(machine, ".");
     if (armed) {
-      session.trap.installErrorTrap();
-      session.trap.beginEnding();  // as while the trap itself runs
+      reader.trap.installErrorTrap();
+      reader.trap.beginEnding();  // as while the trap itself runs
     }
     machine.screen().locate(3, 1);
-    EXPECT_THROW(session.trap.take(session, Failure(FailureCode::illegalFunctionCall, "locate")),
+    EXPECT_THROW(reader.trap.take(reader, Failure(FailureCode::illegalFunctionCall, "locate")),
                  ProgramEnd);
     const Frame& frame = machine.screen().frame();
     EXPECT_EQ(rowChars(frame, 4), padded("Illegal function call in locate"));
@@ -145,8 +145,8 @@ TEST(ErrorTrap, RedirectedReportDoesNotWaitForAKey) {
   options.interactive = false;
   ScriptHost host(options, {}, json);
   Machine machine(host);
-  Session session(machine, ".");
-  EXPECT_THROW(reportFailure(session, Failure(FailureCode::overflow)), ProgramEnd);
+  ReaderState reader(machine, ".");
+  EXPECT_THROW(reportFailure(reader, Failure(FailureCode::overflow)), ProgramEnd);
   EXPECT_EQ(rowChars(machine.screen().frame(), 2), padded("Overflow"));
   EXPECT_EQ(rowChars(machine.screen().frame(), 4), padded(""));
 }

@@ -7,12 +7,12 @@
 
 namespace {
 
-constexpr char kLine[] = "foreign complaint on stderr\n";
+constexpr char complaint[] = "foreign complaint on stderr\n";
 
 void* waitThenWrite(void*) {
   while (access("write-to-stderr", F_OK) != 0)
     usleep(5000);
-  [[maybe_unused]] const auto written = write(STDERR_FILENO, kLine, sizeof kLine - 1);
+  [[maybe_unused]] const auto written = write(STDERR_FILENO, complaint, sizeof complaint - 1);
   const int done = open("written", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   if (done >= 0)
     close(done);

@@ -255,7 +255,7 @@ TEST(Rndtool, BookWithoutReadPermissionIsRefused) {
     const Outcome run = rndtool({"check", path});
     return run.status == 1 && run.err.find("Permission denied") != std::string::npos ? 0 : 1;
   });
-  if (result == testing::kCouldNotDropRoot)
+  if (result == testing::couldNotDropRoot)
     GTEST_SKIP() << "running as root and cannot drop it";
   EXPECT_EQ(result, 0);
 }

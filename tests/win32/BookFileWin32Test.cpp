@@ -17,7 +17,7 @@ using testing::readFile;
 using testing::TempDirectory;
 using testing::writeFile;
 
-const std::string kNuls(recordSize, '\0');
+const std::string nuls(recordSize, '\0');
 
 std::string numberedRecord(int n) {
   std::string record = "record " + std::to_string(n) + " ";
@@ -50,7 +50,7 @@ TEST(BookFileWin32, MissingFileIsCreatedEmptyAndReadsAsNuls) {
   EXPECT_TRUE(book.isOpen());
   EXPECT_EQ(book.recordCount(), 0.0f);
   book.readRecord(10301);
-  EXPECT_EQ(book.recordBuffer(), kNuls);
+  EXPECT_EQ(book.recordBuffer(), nuls);
   book.close();
   EXPECT_EQ(std::filesystem::file_size(dir / "tomarind.rnd"), 0u);
 }
@@ -71,7 +71,7 @@ TEST(BookFileWin32, RecordsReadInAnyOrderWithTheShortLastOneFilledWithNuls) {
   book.readRecord(301);
   EXPECT_EQ(book.recordBuffer(), "HELLO" + std::string(75, '\0'));
   book.readRecord(302);
-  EXPECT_EQ(book.recordBuffer(), kNuls);
+  EXPECT_EQ(book.recordBuffer(), nuls);
   for (const std::int32_t n : {0, -1, INT32_MIN, 53687093, INT32_MAX}) {
     EXPECT_THROW(book.readRecord(n), Failure) << "record " << n;
   }

@@ -1,4 +1,4 @@
-// Session: the state of one run of the browser, shared by its modules.
+// ReaderState: the state of one run of the reader, shared by its modules.
 #pragma once
 
 #include <string>
@@ -17,8 +17,8 @@ struct MenuState {
   float lastVisible = 20;
 };
 
-struct Session {
-  Session(Machine& onMachine, std::string directory)
+struct ReaderState {
+  ReaderState(Machine& onMachine, std::string directory)
       : machine(onMachine), bookDirectory(std::move(directory)) {}
 
   Machine& machine;
