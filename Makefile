@@ -95,16 +95,16 @@ bench: build
 bench-instructions: build
 	scripts/run-bench $(BUILD) --instructions
 
-# The web page: a folder of static files, $(WEB_BUILD)/web. The native build rasterises the font.
+# The web page: a folder of static files, $(WEB_BUILD)/web (index.html over HTTP, zorabel.html
+# from the disk). The native build rasterises the font and draws the icons.
 web: build
 	cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/emscripten.cmake \
 	  -DZORABEL_NATIVE_BUILD=$(abspath $(BUILD)) -DZORABEL_WERROR=ON
 	cmake --build $(WEB_BUILD) -j $(JOBS)
-	@echo "The page: $(WEB_BUILD)/web/index.html"
+	@echo "The page: $(WEB_BUILD)/web/ (index.html served, zorabel.html from the disk)"
 
 serve-web: web
-	@echo "Serving the page on http://127.0.0.1:$(WEB_PORT)/"
-	python3 -m http.server --bind 127.0.0.1 --directory $(WEB_BUILD)/web $(WEB_PORT)
+	scripts/serve-web $(WEB_BUILD)/web $(WEB_PORT)
 
 # The page in headless Chromium, against the native replay.
 test-web: web

@@ -2,6 +2,7 @@
 // and a new start whenever the user asks for one.
 #include <emscripten.h>
 #include <emscripten/html5.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
@@ -37,14 +38,19 @@ zorabel::WebOptions pageOptions() {
   return options;
 }
 
-// The sample book, made in memory from the built-in contents as the build makes it on disk.
+// The sample book, made in memory from the built-in contents as the build makes it on disk,
+// unless the page has put the reader's own book there.
 void writeSampleBook() {
+  const std::string path = std::string(bookDirectory) + "/tomarind.rnd";
+  if (std::FILE* own = std::fopen(path.c_str(), "rb")) {
+    std::fclose(own);
+    return;
+  }
   const zorabel::ContentsTable table = zorabel::parseContentsItems(zorabel::builtInContentsItems());
   std::vector<zorabel::SampleSection> sections;
   for (int number = 1; number <= zorabel::contentsEntries; ++number)
     sections.push_back({table.entry(number).title, table.entry(number).startLine});
   const std::string records = zorabel::sampleBookRecords(sections);
-  const std::string path = std::string(bookDirectory) + "/tomarind.rnd";
   if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
     std::fwrite(records.data(), 1, records.size(), file);
     std::fclose(file);
@@ -87,11 +93,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zorabel_restart(void* host) {
 
 int main() {
   zorabel::WebHost host(pageOptions());
-  EM_ASM({ FS.mkdir(UTF8ToString($0)); }, bookDirectory);
-  writeSampleBook();
+  ::mkdir(bookDirectory, 0755);  // the page may have made it for the books it remembers
   listen(host);
   pageReady(&host);
   for (;;) {
+    writeSampleBook();  // again after the reader's book is forgotten
     host.beginRun();
     zorabel::runBrowser(host, bookDirectory);
     host.awaitRestart();

@@ -51,6 +51,10 @@ EM_JS(void, playSamples, (const std::int16_t* samples, int count, double startSa
 EM_JS(void, silenceAudio, (), { Module.zorabelSilence(); });
 
 EM_JS(void, showEnded, (int ended), { Module.zorabelEnded(ended); });
+
+EM_JS(void, showScreenText, (const char* screen, const char* spoken), {
+  Module.zorabelText(UTF8ToString(screen), UTF8ToString(spoken));
+});
 // clang-format on
 
 Instant fromMilliseconds(double ms) {
@@ -110,6 +114,14 @@ void WebHost::present(const Frame& frame) {
   shown_ = frame;
   blinking_ = anyCellBlinks(frame.cells);
   draw();
+  speak();
+}
+
+// The canvas has no text: the page mirrors it for screen readers.
+void WebHost::speak() {
+  const std::string spoken = speech_.announce(shown_.cells);
+  if (!spoken.empty())
+    showScreenText(screenText(shown_.cells).c_str(), spoken.c_str());
 }
 
 void WebHost::keyDown(const WebKeyDown& down) {

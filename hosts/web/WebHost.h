@@ -11,6 +11,7 @@
 #include "hosts/keys/KeyQueue.h"
 #include "hosts/render/Renderer.h"
 #include "hosts/sound/ToneGenerator.h"
+#include "hosts/web/ScreenSpeech.h"
 #include "hosts/web/WebKeyboard.h"
 
 namespace zorabel {
@@ -54,6 +55,7 @@ class WebHost : public Host, private KeySource {
 
  private:
   void draw();
+  void speak();
   void drawIfBlinkChanged();
   std::optional<Instant> nextWake(std::optional<Instant> deadline) const;
   void sleepUntil(std::optional<Instant> wake);
@@ -72,6 +74,7 @@ class WebHost : public Host, private KeySource {
   bool blinking_ = false;
   BlinkPhase drawnPhase_ = BlinkPhase::shown;
   Picture picture_;
+  ScreenSpeech speech_;
   Instant started_{};
   std::optional<ToneGenerator> tones_;
   std::optional<Instant> queueEnd_;       // where the last tone handed over ends
