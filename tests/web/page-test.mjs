@@ -1,25 +1,36 @@
-// The page in headless Chromium: the same keys as the native replay give the same events,
-// the canvas shows the renderer's pixels, a tone has its pitch and length, and a book opened
-// through the file input is read. Prints the page's figures for the benchmarks.
-// Usage: node page-test.mjs PAGE ZORABEL_REPLAY RENDER_FRAME
-import { execFileSync } from "node:child_process";
+// The page in headless Chromium, served by scripts/serve-web as `make serve-web` serves it: the
+// same keys as the native replay give the same events, on a keyboard, on the touch keys and
+// by a swipe; the canvas shows the renderer's pixels and fits every window; a tone has its
+// pitch and length; a book opened through the file input is read, remembered across visits,
+// offline too, and forgotten; nothing is asked of the server after the page has loaded; the
+// screen's text reaches the accessibility tree; the single file works from the disk. Prints
+// the page's figures for the benchmarks.
+// Usage: node page-test.mjs WEB_DIR SERVE_WEB ZORABEL_REPLAY RENDER_FRAME
+import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
+import readline from "node:readline";
 import { pathToFileURL } from "node:url";
 import assert from "node:assert/strict";
 import puppeteer from "puppeteer-core";
 
-const [page, replay, renderFrame] = process.argv.slice(2);
+const [webDir, serveWeb, replay, renderFrame] = process.argv.slice(2);
 const buildDir = process.env.ZORABEL_BUILD_DIR;
+const screenshots = process.env.ZORABEL_WEB_SCREENSHOTS;  // a folder for the README's pictures
 const startTime = "12:00:00.00";
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "zorabel-web-"));
+// What a first visit may download: the single file the page was before it was split.
+const firstVisitBudget = 485_000;
 
 // The replay's key names and the keys pressed in the page for them.
 const keys = [
   ["down", "ArrowDown"], ["enter", "Enter"], ["pgdn", "PageDown"], ["esc", "Escape"],
   ["shift", "Shift"], ["x", "x"],
 ];
+// The touch keys, by the replay's names.
+const touchKeys = { up: "ArrowUp", down: "ArrowDown", pgup: "PageUp", pgdn: "PageDown", home: "Home",
+  end: "End", enter: "Enter", esc: "Escape", x: "KeyX" };
 
 function nativeEvents(bookDir, names) {
   const out = execFileSync(replay, ["--time", startTime, ...names], { cwd: bookDir, encoding: "utf8" });
@@ -46,7 +57,8 @@ async function recorded(tab) {
 }
 
 async function waitForEvents(tab, count) {
-  await tab.waitForFunction((n) => Module.zorabelEvents.length >= n, { timeout: 20000 }, count);
+  await tab.waitForFunction((n) => window.Module && Module.zorabelEvents && Module.zorabelEvents.length >= n,
+    { timeout: 20000 }, count);
 }
 
 function compareEvents(web, native, what) {
@@ -57,6 +69,28 @@ function compareEvents(web, native, what) {
   }
 }
 
+// Presses each key of `names` with `pressKey`, each once the reader waits again, and
+// compares what the page recorded with the replay's events for the same keys.
+async function pressAndCompare(tab, bookDir, names, pressKey, what) {
+  const native = nativeEvents(bookDir, names);
+  for (const name of names) {
+    const before = (await recorded(tab)).length;
+    await pressKey(name);
+    if (process.env.ZORABEL_WEB_DEBUG) console.log(`${what}: ${name} after ${before} events`);
+    await waitForEvents(tab, before + 1);
+  }
+  await waitForEvents(tab, native.length);
+  await new Promise((resolve) => setTimeout(resolve, 300));  // for any event too many
+  compareEvents(await recorded(tab), native, what);
+  return native;
+}
+
+function expectedPixels(screen) {
+  return execFileSync(renderFrame, {
+    input: [...screen.chars, ...screen.attrs].join("\n") + "\n", maxBuffer: 4 << 20,
+  });
+}
+
 async function canvasMatchesRenderer(tab, screen) {
   const pixels = Buffer.from(await tab.evaluate(() => {
     const canvas = document.getElementById("screen");
@@ -65,11 +99,77 @@ async function canvasMatchesRenderer(tab, screen) {
     for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode(...data.subarray(i, i + 0x8000));
     return btoa(text);
   }), "base64");
-  const expected = execFileSync(renderFrame, {
-    input: [...screen.chars, ...screen.attrs].join("\n") + "\n", maxBuffer: 4 << 20,
-  });
+  const expected = expectedPixels(screen);
   assert.equal(pixels.length, expected.length);
   assert.ok(pixels.equals(expected), "the canvas shows the renderer's picture");
+}
+
+// The screen as the window shows it, in device pixels: the canvas whole inside the viewport,
+// the page unscrolled, and each pixel the renderer's scaled by nearest neighbour (exactly the
+// pixel of the whole multiple where the scale is whole).
+async function screenFitsAndShows(browser, tab, screen, what) {
+  const view = await tab.evaluate(() => {
+    const r = document.getElementById("screen").getBoundingClientRect();
+    const scroller = document.scrollingElement;
+    return { left: r.left, top: r.top, width: r.width, height: r.height, innerWidth, innerHeight,
+      ratio: devicePixelRatio, scrollWidth: scroller.scrollWidth, scrollHeight: scroller.scrollHeight };
+  });
+  assert.ok(view.left >= 0 && view.top >= 0 && view.left + view.width <= view.innerWidth &&
+    view.top + view.height <= view.innerHeight, `${what}: the screen inside the window: ${JSON.stringify(view)}`);
+  assert.ok(view.scrollWidth <= view.innerWidth && view.scrollHeight <= view.innerHeight, `${what}: nothing to scroll`);
+  const width = Math.round(view.width * view.ratio);
+  const height = Math.round(view.height * view.ratio);
+  assert.ok(Math.abs(width / height - 1.8) < 0.02, `${what}: the screen's shape kept, ${width}x${height}`);
+  const png = await tab.screenshot({ encoding: "base64" });
+  const decoder = await browser.newPage();
+  // A scale that is not whole may put the edges a device pixel either way: the picture is
+  // looked for within one pixel of where its rectangle says.
+  const crop = [Math.round(view.left * view.ratio) - 1, Math.round(view.top * view.ratio) - 1, width + 2, height + 2];
+  const shot = Buffer.from(await decoder.evaluate(async (data, [x, y, w, h]) => {
+    const image = new Image();
+    image.src = "data:image/png;base64," + data;
+    await image.decode();
+    const canvas = new OffscreenCanvas(image.width, image.height);
+    const context = canvas.getContext("2d");
+    context.drawImage(image, 0, 0);
+    const pixels = context.getImageData(x, y, w, h).data;
+    let text = "";
+    for (let i = 0; i < pixels.length; i += 0x8000) text += String.fromCharCode(...pixels.subarray(i, i + 0x8000));
+    return btoa(text);
+  }, png, crop), "base64");
+  await decoder.close();
+  await tab.bringToFront();  // a page behind another has its timers slowed
+  const expected = expectedPixels(screen);
+  const whole = width % 720 === 0 ? width / 720 : 0;
+  const wrongAt = (offsetX, offsetY) => {
+    const same = (x, y, sx, sy) => sx >= 0 && sy >= 0 && sx < 720 && sy < 400 &&
+      shot.compare(expected, (sy * 720 + sx) * 4, (sy * 720 + sx) * 4 + 3,
+        ((y + offsetY) * (width + 2) + x + offsetX) * 4, ((y + offsetY) * (width + 2) + x + offsetX) * 4 + 3) === 0;
+    let wrong = 0;
+    for (let y = 0; y < height; ++y) {
+      for (let x = 0; x < width; ++x) {
+        if (whole) {
+          if (!same(x, y, Math.floor(x / whole), Math.floor(y / whole))) ++wrong;
+          continue;
+        }
+        const sx = Math.floor((x + 0.5) * 720 / width);
+        const sy = Math.floor((y + 0.5) * 400 / height);
+        let near = false;
+        for (let dy = -1; dy <= 1 && !near; ++dy)
+          for (let dx = -1; dx <= 1 && !near; ++dx) near = same(x, y, sx + dx, sy + dy);
+        if (!near) ++wrong;
+      }
+    }
+    return wrong;
+  };
+  // Whole multiples sit exactly on their rectangle.
+  const offsets = whole ? [[1, 1]] : [0, 1, 2].flatMap((y) => [0, 1, 2].map((x) => [x, y]));
+  const wrong = Math.min(...offsets.map(([x, y]) => wrongAt(x, y)));
+  // Chromium's scaling by a fraction is nearest neighbour but for a few pixels at the
+  // rounding's edges; another picture would miss tens of thousands.
+  const allowed = whole ? 0 : Math.floor(width * height / 1000);
+  assert.ok(wrong <= allowed, `${what}: ${wrong} pixels not the renderer's (scale ${whole || width / 720})`);
+  return view;
 }
 
 // Square wave: its half periods give the pitch, its samples the length.
@@ -83,69 +183,224 @@ function checkTone(tone, event) {
   assert.ok(Math.abs(hz - 1193182 / Math.floor(1193180 / event.hz)) < 5, `tone pitch ${hz} Hz`);
 }
 
+// The rows of a screen's text that are not blank, as the live region says them.
+const rowsOf = (screen, first, last) => screen.text.slice(first - 1, last).map((row) => row.trimEnd()).filter((row) => row);
+
+async function spoken(tab) {
+  return tab.evaluate(() => document.getElementById("spoken").textContent);
+}
+
+// The server, as `make serve-web` runs it, on a free port; its log of requests.
+async function startServer() {
+  const server = spawn(serveWeb, [webDir, "0"], { stdio: ["ignore", "pipe", "pipe"] });
+  const log = [];
+  readline.createInterface({ input: server.stderr }).on("line", (line) => {
+    try { log.push(JSON.parse(line)); } catch { console.error(line); }
+  });
+  const url = await new Promise((resolve, reject) => {
+    server.on("exit", (code) => reject(new Error(`serve-web ended with ${code}`)));
+    readline.createInterface({ input: server.stdout }).once("line", (line) => resolve(line.split(" ").at(-1)));
+  });
+  return { server, log, url };
+}
+
+async function emulate(tab, width, height, touch) {
+  await tab.emulate({ viewport: { width, height, deviceScaleFactor: touch ? 3 : 1, isMobile: touch, hasTouch: touch },
+    userAgent: await tab.browser().userAgent() });
+}
+
+async function firstVisit(browser, site, sample, sampleDir) {
+  const tab = await browser.newPage();
+  const policyErrors = [];
+  tab.on("console", (message) => { if (/Content.Security.Policy/i.test(message.text())) policyErrors.push(message.text()); });
+  await emulate(tab, 1920, 1080, false);
+  const loadStart = Date.now();
+  await tab.goto(site.url + `?test&time=${startTime}`);
+  await waitForEvents(tab, 1);
+  const firstFrame = await tab.evaluate(() => Module.zorabelDrawTimes[0]);
+  console.log(`bench: first frame ${firstFrame.toFixed(1)} ms after navigation (${Date.now() - loadStart} ms to the first wait)`);
+
+  // Installed for offline use, and installable.
+  await tab.evaluate(() => navigator.serviceWorker.ready);
+  await tab.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 10000 });
+  const cdp = await tab.createCDPSession();
+  const { installabilityErrors } = await cdp.send("Page.getInstallabilityErrors");
+  assert.deepEqual(installabilityErrors, [], "installable");
+  const downloaded = site.log.reduce((sum, request) => sum + request.bytes, 0);
+  const paths = [...new Set(site.log.map((request) => request.path))].sort();
+  console.log(`bench: a first visit downloads ${downloaded} bytes (${paths.join(" ")})`);
+  assert.ok(downloaded <= firstVisitBudget, `a first visit downloads ${downloaded} bytes`);
+  assert.ok(site.log.every((request) => request.status === 200 || request.status === 304), "every file there");
+
+  // From here on, the page asks nothing of any server.
+  const asked = [];
+  tab.on("request", (request) => asked.push(request));
+  const served = site.log.length;
+
+  const native = await pressAndCompare(tab, sampleDir, keys.map(([name]) => name), async (name) => {
+    await tab.keyboard.press(keys.find(([n]) => n === name)[1]);
+  }, "the sample book");
+  const screens = native.filter((e) => e.event === "screen");
+  await canvasMatchesRenderer(tab, screens.at(-1));
+  await screenFitsAndShows(browser, tab, screens.at(-1), "1920x1080");
+
+  const lag = await tab.evaluate(() => {
+    const keyTime = Module.zorabelKeyTimes[0];
+    return Module.zorabelDrawTimes.find((t) => t >= keyTime) - keyTime;
+  });
+  console.log(`bench: key press to frame drawn ${lag.toFixed(2)} ms (Down in the menu)`);
+  const tones = await tab.evaluate(() => Module.zorabelToneSamples);
+  const nativeTones = native.filter((e) => e.event === "tone");
+  assert.equal(tones.length, nativeTones.length, "every tone sounded");
+  tones.forEach((tone, i) => checkTone(tone, nativeTones[i]));
+
+  // A book of the reader's own, through the file input: the program starts again on it,
+  // and it is kept.
+  const own = Buffer.alloc(80 * 400, " ");
+  for (let record = 0; record < 400; ++record) own.write(`Line ${record + 1} of a book of my own`, record * 80, "latin1");
+  const ownDir = bookDirWith(own);
+  await tab.evaluate(() => { Module.zorabelEvents.length = 0; });
+  const input = await tab.$("#book");
+  await input.uploadFile(path.join(ownDir, "tomarind.rnd"));
+  await waitForEvents(tab, 1);
+  const ownNative = await pressAndCompare(tab, ownDir, ["enter"], () => tab.keyboard.press("Enter"), "a book of one's own");
+  await canvasMatchesRenderer(tab, ownNative.filter((e) => e.event === "screen").at(-1));
+  await tab.waitForFunction(() => document.body.classList.contains("remembered"));
+  // Served from the page's own cache by its service worker, a request goes nowhere.
+  const sent = asked.filter((request) => !(request.response() && request.response().fromServiceWorker()));
+  assert.deepEqual(sent.map((request) => request.url()), [], "no request after the page has loaded");
+  assert.deepEqual(site.log.slice(served), [], "nothing asked of the server after the page has loaded");
+  assert.deepEqual(policyErrors, [], "nothing the page's policy refuses");
+  return { tab, ownDir, sample, screens };
+}
+
+// The live region says the selected entry, the page's rows and the closing notice.
+async function liveRegionSpeaks(tab, sampleDir) {
+  const native = nativeEvents(sampleDir, ["down", "enter", "esc", "esc"]).filter((e) => e.event !== "tone");
+  await tab.evaluate(() => {
+    Module.zorabelSpoken = [];
+    const region = document.getElementById("spoken");
+    new MutationObserver(() => Module.zorabelSpoken.push(region.textContent))
+      .observe(region, { childList: true, characterData: true, subtree: true });
+  });
+  const afterKey = async (key, count, expected, what) => {
+    await tab.keyboard.press(key);
+    await tab.waitForFunction((n) => Module.zorabelSpoken.length >= n, { timeout: 20000 }, count);
+    assert.equal(await spoken(tab), expected, `the live region after ${what}`);
+  };
+  await afterKey("ArrowDown", 1, native[1].text[3].trimEnd(), "Down");
+  await afterKey("Enter", 2, rowsOf(native[2], 3, 22).join("\n"), "Enter");
+  await afterKey("Escape", 3, native[1].text[3].trimEnd(), "Escape in the page");
+  await tab.keyboard.press("Escape");
+  const notice = native.find((e) => e.event === "exit");
+  const noticeRows = rowsOf(notice, 1, 25).filter((row) => !/PLEASE WAIT/.test(row));
+  await tab.waitForFunction((n) => Module.zorabelSpoken.length >= n, { timeout: 20000 }, 4);
+  const said = (await tab.evaluate(() => Module.zorabelSpoken[3])).split("\n");
+  for (const row of noticeRows) assert.ok(said.includes(row), `the notice says "${row}"`);
+  const label = await tab.$eval("#screen", (canvas) => canvas.getAttribute("aria-label"));
+  assert.ok(label && label.length > 0, "the canvas is labelled");
+  assert.equal(await tab.evaluate(() => document.activeElement.id), "screen", "the reader has the focus");
+}
+
+// The book is remembered on the next visit, offline too, until it is forgotten.
+async function rememberedAndForgotten(tab, ownDir, sampleDir) {
+  const firstScreen = (dir) => comparable(nativeEvents(dir, [])[0]);
+  const visit = async () => {
+    await tab.reload();
+    await waitForEvents(tab, 1);
+    return comparable((await recorded(tab))[0]);
+  };
+  assert.deepEqual(await visit(), firstScreen(ownDir), "the book is remembered on the next visit");
+  await tab.setOfflineMode(true);
+  assert.deepEqual(await visit(), firstScreen(ownDir), "offline, the page and the book are there");
+  await tab.evaluate(() => { Module.zorabelEvents.length = 0; });
+  await tab.click("#forget");
+  await waitForEvents(tab, 1);
+  assert.deepEqual(comparable((await recorded(tab))[0]), firstScreen(sampleDir), "forgotten: the sample book again");
+  assert.deepEqual(await visit(), firstScreen(sampleDir), "forgotten on the next visit too");
+  await tab.setOfflineMode(false);
+}
+
+// A window of each size: the screen fits, and on a touch screen the keys and a swipe are the
+// keyboard's presses.
+async function windows(browser, site, sampleDir, sampleScreen) {
+  const sizes = [
+    { width: 600, height: 400, touch: false, name: "desktop-600x400" },
+    { width: 390, height: 844, touch: true, name: "phone-portrait" },
+    { width: 844, height: 390, touch: true, name: "phone-landscape" },
+  ];
+  for (const size of sizes) {
+    const what = `${size.width}x${size.height}${size.touch ? " touch" : ""}`;
+    const tab = await browser.newPage();
+    await emulate(tab, size.width, size.height, size.touch);
+    await tab.goto(site.url + `?test&time=${startTime}`);
+    await waitForEvents(tab, 1);
+    await screenFitsAndShows(browser, tab, sampleScreen, what);
+    const keysShown = await tab.$eval("#keys", (row) => row.offsetHeight > 0);
+    assert.equal(keysShown, size.touch, `${what}: the touch keys ${size.touch ? "shown" : "hidden"}`);
+    if (screenshots) await tab.screenshot({ path: path.join(screenshots, `web-${size.name}.png`) });
+    if (size.touch && size.height > size.width) {
+      const names = ["down", "enter", "pgdn", "end", "home", "pgup", "up", "x", "esc"];
+      await pressAndCompare(tab, sampleDir, names, (name) => tab.tap(`#keys [data-code="${touchKeys[name]}"]`), `${what}: the touch keys`);
+      const sizes = await tab.$$eval("#keys button", (buttons) => buttons.map((b) => [b.offsetWidth, b.offsetHeight]));
+      assert.ok(sizes.every(([w, h]) => w >= 44 && h >= 44), `${what}: keys for a thumb: ${JSON.stringify(sizes)}`);
+    } else if (size.touch) {
+      // Up the screen by rows, each once the reader waits again (it drops keys typed
+      // while it is busy, as it does a keyboard's): a press of Down for each.
+      const box = await tab.$eval("#screen", (canvas) => { const r = canvas.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; });
+      const x = box[0] + box[2] / 2;
+      const y = box[1] + box[3] * 0.8;
+      const row = box[3] / 25;
+      await tab.touchscreen.touchStart(x, y);
+      // The browser holds back moves within its slop of about 15 pixels, as on a phone.
+      for (const [presses, rows] of [[1, 1.7], [2, 2.5]]) {
+        await tab.touchscreen.touchMove(x, y - rows * row);
+        await waitForEvents(tab, 1 + presses);
+      }
+      await tab.touchscreen.touchEnd();
+      await new Promise((resolve) => setTimeout(resolve, 300));  // for any event too many
+      compareEvents(await recorded(tab), nativeEvents(sampleDir, ["down", "down"]), `${what}: a swipe`);
+    }
+    await tab.close();
+  }
+}
+
+// Opened from the disk: index.html gives way to the single file, which runs as served.
+async function fromTheDisk(browser, sampleDir) {
+  const tab = await browser.newPage();
+  await tab.goto(pathToFileURL(path.join(webDir, "index.html")).href + `?test&time=${startTime}`);
+  await waitForEvents(tab, 1);
+  assert.ok(tab.url().includes("/zorabel.html?test"), "from the disk, the single file");
+  await pressAndCompare(tab, sampleDir, ["down"], () => tab.keyboard.press("ArrowDown"), "the single file");
+  await tab.close();
+}
+
 async function main() {
   const sample = fs.readFileSync(path.join(buildDir, "sample", "tomarind.rnd"));
-  const native = nativeEvents(bookDirWith(sample), keys.map(([name]) => name));
+  const sampleDir = bookDirWith(sample);
+  const site = await startServer();
   const browser = await puppeteer.launch({
     executablePath: "/usr/bin/chromium",
     headless: true,
     userDataDir: fs.mkdtempSync(path.join(work, "profile-")),
     args: ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
       "--disable-background-networking", "--disable-component-update", "--disable-sync",
+      "--force-color-profile=srgb",
       ...(process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : [])],
   });
   try {
-    const tab = await browser.newPage();
-    await tab.setViewport({ width: 800, height: 560 });
-    const url = pathToFileURL(page).href + `?test&time=${startTime}`;
-    const loadStart = Date.now();
-    await tab.goto(url);
-    await waitForEvents(tab, 1);
-    const firstFrame = await tab.evaluate(() => Module.zorabelDrawTimes[0]);
-    console.log(`bench: page ${fs.statSync(page).size} bytes; first frame ${firstFrame.toFixed(1)} ms after navigation (${Date.now() - loadStart} ms to the first wait)`);
-
-    for (const [, key] of keys) {
-      const before = (await recorded(tab)).length;
-      await tab.keyboard.press(key);
-      await waitForEvents(tab, before + 1);
-    }
-    await waitForEvents(tab, native.length);
-    await new Promise((resolve) => setTimeout(resolve, 300));
-    const web = await recorded(tab);
-    if (process.env.ZORABEL_WEB_DEBUG) console.log(web.map((e) => `${e.event} ${e.at} ${e.time}`).join("\n"));
-    compareEvents(web, native, "the sample book");
-    await canvasMatchesRenderer(tab, web.filter((e) => e.event === "screen").at(-1));
-
-    const lag = await tab.evaluate(() => {
-      const keyTime = Module.zorabelKeyTimes[0];
-      return Module.zorabelDrawTimes.find((t) => t >= keyTime) - keyTime;
-    });
-    console.log(`bench: key press to frame drawn ${lag.toFixed(2)} ms (Down in the menu)`);
-    const tones = await tab.evaluate(() => Module.zorabelToneSamples);
-    const nativeTones = native.filter((e) => e.event === "tone");
-    assert.equal(tones.length, nativeTones.length, "every tone sounded");
-    tones.forEach((tone, i) => checkTone(tone, nativeTones[i]));
-
-    // A book of the reader's own, through the file input: the program starts again on it.
-    const own = Buffer.alloc(80 * 400, " ");
-    for (let record = 0; record < 400; ++record) own.write(`Line ${record + 1} of a book of my own`, record * 80, "latin1");
-    const ownDir = bookDirWith(own);
-    const ownNative = nativeEvents(ownDir, ["enter"]);
-    await tab.evaluate(() => { Module.zorabelEvents.length = 0; });
-    const input = await tab.$("#book");
-    await input.uploadFile(path.join(ownDir, "tomarind.rnd"));
-    await waitForEvents(tab, 1);
-    await tab.keyboard.press("Enter");
-    await waitForEvents(tab, ownNative.length);
-    const ownWeb = await recorded(tab);
-    compareEvents(ownWeb, ownNative, "a book of one's own");
-    await canvasMatchesRenderer(tab, ownWeb.filter((e) => e.event === "screen").at(-1));
-    if (process.env.ZORABEL_WEB_SCREENSHOT) await tab.screenshot({ path: process.env.ZORABEL_WEB_SCREENSHOT });
+    const { tab, ownDir, screens } = await firstVisit(browser, site, sample, sampleDir);
+    await rememberedAndForgotten(tab, ownDir, sampleDir);
+    await liveRegionSpeaks(tab, sampleDir);
+    await tab.close();
+    await windows(browser, site, sampleDir, screens[0]);
+    await fromTheDisk(browser, sampleDir);
   } finally {
     await browser.close();
+    site.server.kill();
     fs.rmSync(work, { recursive: true, force: true });
   }
-  console.log("the page behaves as the native program");
+  console.log("the page behaves as the native program, in every window");
 }
 
 main().catch((error) => {
