@@ -160,6 +160,7 @@
     }],
     zorabelDraw(pixels, width, height) {
       context.putImageData(new ImageData(pixels.slice(), width, height), 0, 0);
+      if (!performance.getEntriesByName("zorabel-first-frame").length) performance.mark("zorabel-first-frame");
       if (testMode) Module.zorabelDrawTimes.push(performance.now());
     },
     zorabelText(screen, news) {

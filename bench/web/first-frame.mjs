@@ -1,0 +1,67 @@
+// The web page's first frame against a plain text page holding the same book, on the same
+// server (scripts/serve-web), each visited afresh (a new browser profile) in headless
+// Chromium: the page's first frame drawn on its screen, the text page's first contentful
+// paint, after navigation; the median of the runs.
+// Usage: node first-frame.mjs WEB_DIR SERVE_WEB BOOK_TEXT [RUNS]
+import { spawn } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import readline from "node:readline";
+import puppeteer from "puppeteer-core";
+
+const [webDir, serveWeb, bookText, runsText] = process.argv.slice(2);
+const runs = Number(runsText || 7);
+const work = fs.mkdtempSync(path.join(os.tmpdir(), "zorabel-bench-web-"));
+const site = path.join(work, "site");
+fs.cpSync(webDir, site, { recursive: true });
+const escaped = fs.readFileSync(bookText, "utf8").replace(/&/g, "&amp;").replace(/</g, "&lt;");
+fs.writeFileSync(path.join(site, "book.html"), `<!doctype html><html lang="en"><head><meta charset="utf-8">` +
+  `<meta name="viewport" content="width=device-width, initial-scale=1"><title>the book</title></head>` +
+  `<body style="background:#000;color:#aaa"><pre>${escaped}</pre></body></html>`);
+
+const server = spawn(serveWeb, [site, "0"], { stdio: ["ignore", "pipe", "ignore"] });
+const url = await new Promise((resolve) =>
+  readline.createInterface({ input: server.stdout }).once("line", (line) => resolve(line.split(" ").at(-1))));
+
+async function firstPaint(address) {
+  const browser = await puppeteer.launch({
+    executablePath: "/usr/bin/chromium", headless: true, userDataDir: fs.mkdtempSync(path.join(work, "profile-")),
+    args: ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+      "--disable-component-update", "--disable-sync", ...(process.getuid() === 0 ? ["--no-sandbox"] : [])],
+  });
+  try {
+    const tab = await browser.newPage();
+    await tab.setViewport({ width: 1280, height: 800 });
+    await tab.goto(address);
+    return await tab.evaluate(() => new Promise((resolve) => {
+      new PerformanceObserver((list) => {
+        const frame = list.getEntriesByName("zorabel-first-frame")[0];
+        if (frame) resolve(frame.startTime);
+      }).observe({ type: "mark", buffered: true });
+      if (!document.getElementById("screen")) {
+        new PerformanceObserver((list) => {
+          const paint = list.getEntriesByName("first-contentful-paint")[0];
+          if (paint) resolve(paint.startTime);
+        }).observe({ type: "paint", buffered: true });
+      }
+    }));
+  } finally {
+    await browser.close();
+  }
+}
+
+const median = (values) => values.sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const page = [];
+const text = [];
+for (let run = 0; run < runs; ++run) {
+  // Taken in turns, so that the machine's load weighs on both alike.
+  page.push(await firstPaint(url));
+  text.push(await firstPaint(url + "book.html"));
+}
+server.kill();
+fs.rmSync(work, { recursive: true, force: true });
+const pageMs = median(page);
+const textMs = median(text);
+console.log(`first frame, median of ${runs} first visits: the page ${pageMs.toFixed(1)} ms, ` +
+  `a plain text page of the same book ${textMs.toFixed(1)} ms (${(pageMs / textMs).toFixed(2)}x)`);
