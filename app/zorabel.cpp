@@ -34,9 +34,15 @@ std::string environmentValue(const char* name) {
 }
 
 zorabel::TerminalEnvironment readEnvironment() {
-  return {environmentValue("TERM"),   environmentValue("COLORTERM"),
-          environmentValue("LC_ALL"), environmentValue("LC_CTYPE"),
-          environmentValue("LANG"),   environmentValue("SSH_CONNECTION")};
+  return {environmentValue("TERM"),
+          environmentValue("COLORTERM"),
+          environmentValue("LC_ALL"),
+          environmentValue("LC_CTYPE"),
+          environmentValue("LANG"),
+          environmentValue("SSH_CONNECTION"),
+          environmentValue("TMUX"),
+          environmentValue("STY"),
+          environmentValue("ZORABEL_PLAIN_TERMINAL")};
 }
 
 // Nothing to run in: say so and end, as the program always ends, with status 0.

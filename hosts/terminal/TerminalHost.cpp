@@ -140,7 +140,7 @@ void TerminalHost::takeTerminal() {
     bytes += "\x1b[?7l";
   if (kittyKeys_)
     bytes += kittyKeysOn;
-  if (!answersIn_)
+  if (!answersIn_ && profile_.askTerminal)
     bytes += terminalQuestions;
   taken_ = Taken::yes;
   armEmergencyRestore();
