@@ -30,7 +30,7 @@ int runInWindow() {
   WindowHost host(scalingNamed(aspect ? aspect : ""));
   if (const auto why = host.open()) {
     std::cerr << "zorabel: cannot open a window: " << *why << "\n";
-    return 0;
+    return notShownStatus;
   }
   // A window has no bell: with no sound device the tones are not heard.
   host.useSound(chooseSoundOutput({}));

@@ -23,6 +23,9 @@ struct ZorabelCommand {
 
 ZorabelCommand parseZorabelCommand(const std::vector<std::string_view>& arguments);
 
+// The exit status when the reader could not be shown at all: no terminal, no display.
+inline constexpr int notShownStatus = 1;
+
 inline constexpr std::string_view zorabelUsage =
     "usage: zorabel [--terminal | --window] [DIRECTORY]\n";
 // The full text of --help, and of --version.

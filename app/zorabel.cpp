@@ -45,10 +45,11 @@ zorabel::TerminalEnvironment readEnvironment() {
           environmentValue("ZORABEL_PLAIN_TERMINAL")};
 }
 
-// Nothing to run in: say so and end, as the program always ends, with status 0.
+// Nothing to run in: say so and fail, so that a script or a launcher can tell that the
+// reader was never shown.
 int refuse(const std::string& why) {
   std::cerr << "zorabel: " << why << "\n";
-  return 0;
+  return zorabel::notShownStatus;
 }
 
 // Everything the command line settles before the reader starts: help, version, a wrong
