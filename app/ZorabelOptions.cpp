@@ -79,6 +79,11 @@ ZorabelCommand parseZorabelCommand(const std::vector<std::string_view>& argument
   return command;
 }
 
+std::string createdBookNote(const std::string& directory) {
+  return "zorabel: no book was found in " + quotedName(directory) +
+         "; an empty tomarind.rnd was created there\n";
+}
+
 std::string zorabelHelp() {
   return std::string(zorabelUsage) + std::string(helpBody);
 }

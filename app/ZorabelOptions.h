@@ -28,6 +28,10 @@ inline constexpr int notShownStatus = 1;
 
 inline constexpr std::string_view zorabelUsage =
     "usage: zorabel [--terminal | --window] [DIRECTORY]\n";
+// The line said on standard error after the end when no book was found in `directory` and
+// an empty one was created there.
+std::string createdBookNote(const std::string& directory);
+
 // The full text of --help, and of --version.
 std::string zorabelHelp();
 std::string zorabelVersion();

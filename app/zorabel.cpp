@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -81,6 +82,13 @@ std::optional<int> settleCommandLine(const zorabel::ZorabelCommand& command) {
   return std::nullopt;
 }
 
+// Called once the screen is given back, so that what is said follows the last screen.
+int tellOfTheRun(const zorabel::RunOutcome& outcome) {
+  if (outcome.bookCreated)
+    std::cerr << zorabel::createdBookNote(std::filesystem::current_path().string());
+  return outcome.status;
+}
+
 #ifdef ZORABEL_HAVE_WINDOW
 // A window where one is asked for, or where there is no terminal but a display.
 bool showsInWindow(zorabel::HostChoice choice, const zorabel::TerminalEnvironment& environment) {
@@ -104,7 +112,7 @@ int main(int argc, char** argv) {
   const zorabel::TerminalEnvironment environment = readEnvironment();
 #ifdef ZORABEL_HAVE_WINDOW
   if (showsInWindow(command.host, environment))
-    return zorabel::runInWindow();
+    return tellOfTheRun(zorabel::runInWindow());
 #endif
   if (const auto why = zorabel::refusalFor(environment))
     return refuse(*why);
@@ -118,14 +126,16 @@ int main(int argc, char** argv) {
   const auto profile =
       zorabel::decideProfile(environment, zorabel::readTerminfo(environment.term, terminal));
   zorabel::SignalWatch signals;
+  zorabel::RunOutcome outcome;
   {
     zorabel::TerminalHost host(terminal, profile, signals);
 #ifdef ZORABEL_HAVE_SOUND
     host.useSound(zorabel::chooseSoundOutput([&host] { host.ringBell(); }));
 #endif
     host.start();
-    zorabel::runBrowser(host);
+    outcome = zorabel::runBrowserFor(host);
   }
+  const int status = tellOfTheRun(outcome);
   signals.dieOfNotedSignal();  // ended for a signal that ends a process: end as it would
-  return 0;
+  return status;
 }

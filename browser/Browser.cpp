@@ -22,6 +22,10 @@ void runToTheEnd(Session& session) {
 }  // namespace
 
 int runBrowser(Host& host, const std::string& bookDirectory) {
+  return runBrowserFor(host, bookDirectory).status;
+}
+
+RunOutcome runBrowserFor(Host& host, const std::string& bookDirectory) {
   Machine machine(host);
   Session session(machine, bookDirectory);
   try {
@@ -35,7 +39,7 @@ int runBrowser(Host& host, const std::string& bookDirectory) {
     }
   }
   machine.finish();
-  return 0;
+  return RunOutcome{0, session.book.createdEmpty()};
 }
 
 }  // namespace zorabel

@@ -201,6 +201,30 @@ TEST_F(ZorabelInTerminal, ResizeRepaintsAndTooSmallShowsANotice) {
   EXPECT_EQ(screen.rowText(1).substr(0, 18), "           ZORABEL");
 }
 
+// All rows one after another: a line longer than a row reads whole.
+std::string screenText(EmulatedTerminal& terminal) {
+  std::string text;
+  for (int r = 1; r <= terminal.rows(); ++r)
+    text += terminal.rowText(r);
+  return text;
+}
+
+TEST_F(ZorabelInTerminal, MissingBookIsCreatedAndSaidOnceTheTerminalIsGivenBack) {
+  Session session(directory_);
+  auto& screen = session.terminal();
+  ASSERT_TRUE(session.pumpUntil([&] { return highlighted(screen, 3); }, 3 * second));
+  EXPECT_EQ(screenText(screen).find("no book"), std::string::npos) << "not over the screen";
+  EXPECT_TRUE(fs::exists(directory_ / "tomarind.rnd"));
+  kill(session.pid(), SIGTERM);
+  ASSERT_TRUE(session.pumpUntil([&] { return session.exitStatus().has_value(); }, 3 * second));
+  session.pumpUntil([] { return false; }, std::chrono::milliseconds(100));  // the last bytes
+  EXPECT_EQ(session.exitStatus(), 0);
+  const std::string said = "zorabel: no book was found in '" + fs::canonical(directory_).string() +
+                           "'; an empty tomarind.rnd was created there";
+  EXPECT_NE(screenText(screen).find(said), std::string::npos) << screenText(screen);
+  EXPECT_TRUE(rowStartsWith(screen, 1, "           ZORABEL")) << "the last screen stays";
+}
+
 TEST_F(ZorabelInTerminal, SigtermEndsWithStatusZeroAndGivesTheTerminalBack) {
   withBook();
   Session session(directory_);
@@ -211,6 +235,7 @@ TEST_F(ZorabelInTerminal, SigtermEndsWithStatusZeroAndGivesTheTerminalBack) {
   EXPECT_EQ(session.exitStatus(), 0);
   EXPECT_TRUE(sameModes(session.modesNow(), session.modesBefore()));
   EXPECT_TRUE(rowStartsWith(screen, 25, "[ESC] - EXIT")) << "the last screen stays";
+  EXPECT_EQ(screenText(screen).find("no book"), std::string::npos) << "the book was there";
 }
 
 }  // namespace
