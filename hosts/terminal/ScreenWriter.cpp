@@ -859,7 +859,47 @@ void ScreenWriter::update(ShownScreen& now, const CellGrid& next, std::string& b
     bytes += "\x1b[?2026l";
 }
 
-std::string ScreenWriter::paintRows(const CellGrid& grid, TerminalSize size) const {
+// Blanks on black in the terminal's own colours (the pen unknown after them), the rest exact;
+// the tail of such blanks, and in a wider terminal everything past the grid, erased.
+std::string ScreenWriter::rowInOwnColours(const CellRow& row, TerminalSize size,
+                                          std::optional<Pen>& pen) const {
+  const int columns = std::min(size.columns, screenColumns);
+  int end = columns;
+  while (end > 0 && leftToTerminal(row[end - 1]))
+    --end;
+  std::string out;
+  bool plain = false;
+  const auto usePlain = [&] {
+    if (!plain)
+      out += "\x1b[m";
+    pen.reset();
+    plain = true;
+  };
+  if (size.columns > screenColumns) {
+    usePlain();
+    out += "\x1b[K";
+  }
+  for (int c = 0; c < end; ++c) {
+    if (leftToTerminal(row[c])) {
+      usePlain();
+      out += ' ';
+      continue;
+    }
+    const Pen want = looks_[row[c].attribute];
+    out += renditionChange(pen, want, features_.colours);
+    pen = want;
+    plain = false;
+    out += glyphs_[row[c].character];
+  }
+  if (end < columns) {
+    usePlain();
+    out += "\x1b[K";
+  }
+  return out;
+}
+
+std::string ScreenWriter::paintRows(const CellGrid& grid, TerminalSize size,
+                                    int ownColoursFrom) const {
   const int rows = std::min(size.rows, screenRows);
   const int columns = std::min(size.columns, screenColumns);
   // Wider than the grid: each row is first erased whole in the terminal's own colours.
@@ -868,6 +908,12 @@ std::string ScreenWriter::paintRows(const CellGrid& grid, TerminalSize size) con
   std::optional<Pen> pen;
   for (int r = 0; r < rows; ++r) {
     const CellRow& row = grid[r];
+    if (r + 1 >= ownColoursFrom) {
+      out += rowInOwnColours(row, size, pen);
+      if (r + 1 < rows)
+        out += "\r\n";
+      continue;
+    }
     if (wider) {
       out += "\x1b[m\x1b[K";
       pen.reset();

@@ -542,7 +542,8 @@ void TerminalHost::finish(const Frame& frame) {
   // A row that reaches the terminal's edge must not wrap where the wrap is not deferred.
   if (profile_.autowrapOff)
     bytes += "\x1b[?7l";
-  bytes += writer_.paintRows(frame.cells, size_);
+  // The shell writes on from the cursor's row: there the blanks keep the terminal's colours.
+  bytes += writer_.paintRows(frame.cells, size_, frame.cursor.row);
   if (profile_.autowrapOff)
     bytes += "\x1b[?7h";
   const int up = rows - std::min(frame.cursor.row, rows);

@@ -262,7 +262,8 @@ TEST_P(TooSmall, EndingLeavesTheTopLeftOfTheLastScreenUnwrapped) {
   ASSERT_TRUE(session.pumpUntil([&] { return showsNotice(terminal, size); }, 3 * second));
   kill(session.pty().pid(), SIGTERM);
   EXPECT_EQ(session.exitStatus(3 * second), 0);
-  EXPECT_TRUE(showsGrid(terminal, screens[0].cells, SizedSession::sixteenColours()));
+  EXPECT_TRUE(
+      showsGrid(terminal, screens[0].cells, SizedSession::sixteenColours(), screens[0].cursor.row));
 }
 
 // Asked to grow, the terminal does: the screen comes without a notice.
@@ -347,10 +348,12 @@ class UnderTmux : public SizedTerminal {
     return TmuxCapture(tmux("capture-pane -p -e -N -t zorabel").value_or(""), size);
   }
 
-  ::testing::AssertionResult shows(const CellGrid& grid, std::chrono::milliseconds limit = second) {
+  ::testing::AssertionResult shows(const CellGrid& grid, std::chrono::milliseconds limit = second,
+                                   int ownColoursFrom = screenRows + 1) {
     const auto end = Clock::now() + limit;
     for (;;) {
-      auto result = showsGrid(capture().shown(), grid, SizedSession::sixteenColours());
+      auto result =
+          showsGrid(capture().shown(), grid, SizedSession::sixteenColours(), ownColoursFrom);
       if (result || Clock::now() >= end)
         return result;
       usleep(30'000);
@@ -401,7 +404,7 @@ TEST_F(UnderTmux, MenuPageClosingNoticeAndLastScreenReadBackExact) {
     usleep(50'000);
   ASSERT_TRUE(ended());
   EXPECT_EQ(testing::readFile(directory_ / "status"), "0\n");
-  EXPECT_TRUE(shows(last)) << "the screen left at the end";
+  EXPECT_TRUE(shows(last, second, screens.back().cursor.row)) << "the screen left at the end";
 }
 
 }  // namespace
