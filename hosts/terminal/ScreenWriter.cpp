@@ -307,6 +307,11 @@ const std::string& shorter(const std::string& a, const std::string& b) {
 
 enum class Then { print, erase };
 
+// The rows of the grid the terminal shows.
+int shownRows(const ShownScreen& shown) {
+  return std::min(shown.size.rows, screenRows);
+}
+
 // Builds the bytes of one update and keeps the picture of the terminal in step with them.
 class Painter {
  public:
@@ -365,7 +370,9 @@ class Painter {
   // Writes the cells of `row` set in `mask`, and what is cheaper to write along with them.
   void paintRow(int row, const CellRow& next, const Columns& mask);
 
-  bool lineFeedStaysInside(int row) const { return row < screenRows && row != shown_.regionBottom; }
+  bool lineFeedStaysInside(int row) const {
+    return row < shownRows(shown_) && row != shown_.regionBottom;
+  }
 
  private:
   Cell erasedCell() const {
@@ -462,7 +469,7 @@ class Painter {
     if (to.row == at.row)
       return shorter(best, horizontal(column, to.column, pending));
     const int bandTop = shown_.regionTop;
-    const int bandBottom = shown_.regionBottom == 0 ? screenRows : shown_.regionBottom;
+    const int bandBottom = shown_.regionBottom == 0 ? shownRows(shown_) : shown_.regionBottom;
     if (features_.rowAddress) {
       // tmux keeps a pending wrap through a row address: only an absolute column may follow.
       best = shorter(best, csi + number(to.row) + 'd' + horizontal(column, to.column, pending));
@@ -706,7 +713,8 @@ std::optional<BandMove> findBandMove(const ShownScreen& shown, const CellGrid& n
   std::array<std::uint64_t, screenRows> shownHash{};
   std::array<std::uint64_t, screenRows> nextHash{};
   std::uint32_t fresh = 0;  // the shown rows, nothing of them stale
-  for (int r = 0; r < screenRows; ++r) {
+  const int rowsShown = shownRows(shown);
+  for (int r = 0; r < rowsShown; ++r) {
     nextHash[r] = rowHash(next[r]);
     if (shown.stale[r].any())
       continue;
@@ -724,7 +732,7 @@ std::optional<BandMove> findBandMove(const ShownScreen& shown, const CellGrid& n
   }
   // rowsAt[k + 24]: the rows r whose content is now in fresh row r + k.
   std::array<std::uint32_t, 2 * screenRows - 1> rowsAt{};
-  for (int r = 0; r < screenRows; ++r) {
+  for (int r = 0; r < rowsShown; ++r) {
     for (std::uint32_t sources = buckets[nextHash[r] & bucketBits]; sources != 0;
          sources &= sources - 1) {
       const int from = std::countr_zero(sources);
@@ -836,7 +844,8 @@ void ScreenWriter::update(ShownScreen& now, const CellGrid& next, std::string& b
     painter.clearAll();
   std::array<RowChange, screenRows> changes;
   bool changed = false;
-  for (int r = 0; r < screenRows; ++r) {
+  // Rows past the terminal's last are never written.
+  for (int r = 0; r < shownRows(now); ++r) {
     changes[r] = rowChange(now, r, next[r], *this);
     changed = changed || changes[r].count > 0;
   }

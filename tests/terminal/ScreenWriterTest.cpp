@@ -57,7 +57,9 @@ const Case featureSets[] = {
     {"synchronized output", with([](TerminalFeatures& f) { f.synchronizedOutput = true; })},
 };
 
-const TerminalSize terminalSizes[] = {{25, 80}, {40, 80}, {25, 81}, {40, 120}, {60, 200}};
+// 24 rows: a terminal a row short, which the host gives the grid with one row left out.
+const TerminalSize terminalSizes[] = {{25, 80},  {40, 80}, {25, 81}, {40, 120},
+                                      {60, 200}, {24, 80}, {24, 120}};
 
 class ScreenWriterOnTerminal : public ::testing::TestWithParam<std::tuple<Case, TerminalSize>> {};
 
