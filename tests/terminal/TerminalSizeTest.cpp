@@ -205,7 +205,7 @@ class TooSmall : public SizedTerminal, public ::testing::WithParamInterface<Term
  protected:
   static std::string noticeText(TerminalSize size) {
     return "ZORABEL needs a terminal of 80x25; this one is " + sizeName(size) +
-           ". Please enlarge it.";
+           ". Please enlarge it, or press Ctrl+C to quit.";
   }
 
   // The notice, wrapped to the width, each row in the terminal's own colours.
@@ -266,6 +266,20 @@ TEST_P(TooSmall, EndingLeavesTheTopLeftOfTheLastScreenUnwrapped) {
       showsGrid(terminal, screens[0].cells, SizedSession::sixteenColours(), screens[0].cursor.row));
 }
 
+// The keys are dropped there anyway: Ctrl+C leaves, even though the reader was never seen.
+TEST_P(TooSmall, CtrlCAtTheNoticeQuitsWithStatusZeroAndGivesTheTerminalBack) {
+  const TerminalSize size = GetParam();
+  SizedSession session(directory_.path(), "xterm-256color", size, GrowRequest::ignored);
+  auto& terminal = session.terminal();
+  ASSERT_TRUE(session.pumpUntil([&] { return showsNotice(terminal, size); }, 3 * second));
+  session.send([](EmulatedTerminal& t) { t.character('c', VTERM_MOD_CTRL); });
+  EXPECT_EQ(session.exitStatus(3 * second), 0);
+  for (int r = 1; r <= terminal.rows(); ++r) {
+    EXPECT_EQ(terminal.rowText(r), std::string(static_cast<std::size_t>(size.columns), ' '))
+        << "the normal screen as it was, row " << r;
+  }
+}
+
 // Asked to grow, the terminal does: the screen comes without a notice.
 TEST_P(TooSmall, TerminalThatGrowsWhenAskedShowsTheScreenAndNoNotice) {
   const TerminalSize size = GetParam();
@@ -277,22 +291,126 @@ TEST_P(TooSmall, TerminalThatGrowsWhenAskedShowsTheScreenAndNoNotice) {
   EXPECT_EQ(session.pty().output().find("needs a terminal"), std::string::npos);
 }
 
+// One row short but a column narrow too: no row can be left out to fit.
 INSTANTIATE_TEST_SUITE_P(Sizes, TooSmall,
-                         ::testing::Values(TerminalSize{24, 80}, TerminalSize{20, 60},
-                                           TerminalSize{10, 120}),
+                         ::testing::Values(TerminalSize{23, 80}, TerminalSize{24, 79},
+                                           TerminalSize{20, 60}, TerminalSize{10, 120}),
                          [](const ::testing::TestParamInfo<TerminalSize>& param) {
                            return sizeName(param.param);
                          });
+
+// ---- One row short: the screen with a blank row left out.
+
+// The screen as a terminal one row short shows it: `row` left out, the rows below moved up.
+CellGrid leftOut(const CellGrid& grid, int row) {
+  CellGrid shown{};
+  int to = 0;
+  for (int r = 1; r <= screenRows; ++r) {
+    if (r != row)
+      shown[to++] = grid[r - 1];
+  }
+  return shown;
+}
+
+class OneRowShort : public SizedTerminal, public ::testing::WithParamInterface<int> {
+ protected:
+  TerminalSize size() const { return {24, GetParam()}; }
+};
+
+TEST_P(OneRowShort, MenuPagesAndClosingNoticeShowEveryRowButTwentyThree) {
+  const auto screens = replay(
+      {"down", "down", "down", "down", "down", "enter", "down", "pgdn", "left", "esc", "esc"});
+  ASSERT_EQ(screens.size(), 12u);
+  SizedSession session(directory_.path(), "xterm-256color", size(), GrowRequest::honoured);
+  ASSERT_TRUE(session.shows(leftOut(screens[0].cells, 23), 3 * second)) << "the menu";
+  EXPECT_TRUE(session.growRequests().empty()) << "the screen fits: nothing to ask";
+  const std::array<VTermKey, 9> keys = {VTERM_KEY_DOWN, VTERM_KEY_DOWN,     VTERM_KEY_DOWN,
+                                        VTERM_KEY_DOWN, VTERM_KEY_DOWN,     VTERM_KEY_ENTER,
+                                        VTERM_KEY_DOWN, VTERM_KEY_PAGEDOWN, VTERM_KEY_LEFT};
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    session.send([&](EmulatedTerminal& t) { t.key(keys[k]); });
+    ASSERT_TRUE(session.shows(leftOut(screens[k + 1].cells, 23))) << "after key " << k + 1;
+  }
+  // Ctrl+C is only a key while the screen shows: the page view goes on to take Escape.
+  session.send([](EmulatedTerminal& t) { t.character('c', VTERM_MOD_CTRL); });
+  session.send([](EmulatedTerminal& t) { t.key(VTERM_KEY_ESCAPE); });
+  ASSERT_TRUE(session.shows(leftOut(screens[10].cells, 23))) << "back in the menu";
+  session.send([](EmulatedTerminal& t) { t.key(VTERM_KEY_ESCAPE); });
+  EXPECT_EQ(session.exitStatus(15 * second), 0);
+  const testing::ReplayScreen& last = screens.back();
+  ASSERT_EQ(last.event, "exit");
+  ASSERT_EQ(last.cursor.row, 25);
+  // The notice and its count, row 25 on the terminal's last row, the cursor there.
+  EXPECT_TRUE(
+      showsGrid(session.terminal(), leftOut(last.cells, 23), SizedSession::sixteenColours(), 24));
+  EXPECT_EQ(session.terminal().cursor().row + 1, 24);
+}
+
+TEST_P(OneRowShort, ErrorTrapShowsEveryRowButTwentyThree) {
+  testing::TempDirectory unreadable;
+  fs::create_directory(unreadable.path() / "tomarind.rnd");
+  const auto screens = testing::replayScreens(unreadable.path(), {});
+  ASSERT_FALSE(screens.empty());
+  SizedSession session(unreadable.path(), "xterm-256color", size(), GrowRequest::ignored);
+  ASSERT_TRUE(session.shows(leftOut(screens.front().cells, 23), 3 * second)) << "the message";
+  EXPECT_EQ(session.exitStatus(8 * second), 0);
+  EXPECT_TRUE(showsGrid(session.terminal(), leftOut(screens.back().cells, 23),
+                        SizedSession::sixteenColours(), screens.back().cursor.row));
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, OneRowShort, ::testing::Values(80, 120),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                           return std::to_string(param.param) + "x24";
+                         });
+
+TEST(RowToLeaveOut, StaysWhileBlankPrefersTwentyThreeAndGivesUpWhenNoneIsBlank) {
+  CellGrid menu{};
+  for (int r = 1; r <= 22; ++r)
+    menu[r - 1].fill(Cell{'x', 7});
+  menu[24][0] = Cell{'[', 4};
+  CellGrid full = menu;
+  full[22].fill(Cell{'E', 7});
+  full[23].fill(Cell{'D', 7});
+  CellGrid blueBlanks = menu;
+  blueBlanks[22].fill(Cell{' ', 0x17});
+  CellGrid errorBelowPage = menu;
+  errorBelowPage[22][0] = Cell{'E', 7};
+  CellGrid gapAt21 = menu;  // rows 21, 23 and 24 blank
+  gapAt21[20].fill(Cell{});
+  CellGrid scrolledUp = menu;  // rows 21 to 24 blank
+  scrolledUp[20].fill(Cell{});
+  scrolledUp[21].fill(Cell{});
+  struct Case {
+    const char* what;
+    const CellGrid& cells;
+    std::optional<int> before;
+    std::optional<int> expected;
+  };
+  const Case cases[] = {
+      {"the first screen", menu, std::nullopt, 23},
+      {"row 23 written: the nearest blank row", errorBelowPage, 23, 24},
+      {"the row before stays while it is blank", gapAt21, 21, 21},
+      {"moving across blank rows shows nothing new", scrolledUp, 24, 23},
+      {"a blank of another colour is not blank", blueBlanks, std::nullopt, 24},
+      {"nothing blank", full, 23, std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(rowToLeaveOut(c.cells, c.before), c.expected) << c.what;
+}
 
 // ---- The notice's text.
 
 TEST(SizeNotice, FitsEveryWidthAndKeepsEveryWord) {
   const std::string full =
-      "ZORABEL needs a terminal of 80x25; this one is 80x24. Please enlarge it.";
-  EXPECT_EQ(sizeNotice({24, 80}), std::vector<std::string>{full});
+      "ZORABEL needs a terminal of 80x25; this one is 80x24. Please enlarge "
+      "it, or press Ctrl+C to quit.";
+  EXPECT_EQ(sizeNotice({24, 80}),
+            (std::vector<std::string>{
+                "ZORABEL needs a terminal of 80x25; this one is 80x24. Please enlarge it, or",
+                "press Ctrl+C to quit."}));
   EXPECT_EQ(sizeNotice({20, 30}),
             (std::vector<std::string>{"ZORABEL needs a terminal of", "80x25; this one is 30x20.",
-                                      "Please enlarge it."}));
+                                      "Please enlarge it, or press", "Ctrl+C to quit."}));
   for (int width = 1; width <= 100; ++width) {
     const auto lines = sizeNotice({200, width});
     std::string joined;
