@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -41,17 +43,30 @@ constexpr auto second = std::chrono::milliseconds(1000);
 
 // What the terminal does with the program's request to grow.
 enum class GrowRequest { ignored, honoured };
+// How tones sound: the device is tried (there is none), or over SSH each rings the bell.
+enum class Tones { tryTheDevice, bell };
+
+// How the program shows colours under `term`: bright as bold where it has only 8.
+TerminalFeatures coloursOf(const std::string& term) {
+  TerminalFeatures features;
+  if (term == "xterm")
+    features.colours = ColourMode::eight;
+  return features;
+}
 
 // zorabel in a pseudo-terminal of the given size, its output fed to libvterm.
 class SizedSession {
  public:
   SizedSession(const fs::path& directory, const std::string& term, TerminalSize size,
-               GrowRequest grow)
-      : pty_(testing::programPath("zorabel"), directory,
+               GrowRequest grow, const fs::path& program = testing::programPath("zorabel"),
+               Tones tones = Tones::tryTheDevice)
+      : pty_(program, directory,
              {{"TERM", term},
               {"LANG", "C.UTF-8"},
               {"COLORTERM", std::nullopt},
-              {"SSH_CONNECTION", std::nullopt},
+              {"SSH_CONNECTION", tones == Tones::bell
+                                     ? std::optional<std::string>("192.0.2.1 50000 192.0.2.2 22")
+                                     : std::nullopt},
               {"SSH_TTY", std::nullopt},
               {"SDL_AUDIODRIVER", "zorabel-no-such-driver"}},
              {size.rows, size.columns}),
@@ -318,23 +333,26 @@ class OneRowShort : public SizedTerminal, public ::testing::WithParamInterface<i
 };
 
 TEST_P(OneRowShort, MenuPagesAndClosingNoticeShowEveryRowButTwentyThree) {
-  const auto screens = replay(
-      {"down", "down", "down", "down", "down", "enter", "down", "pgdn", "left", "esc", "esc"});
-  ASSERT_EQ(screens.size(), 12u);
-  SizedSession session(directory_.path(), "xterm-256color", size(), GrowRequest::honoured);
+  const auto screens =
+      replay({"down", "down", "down", "down", "down", "enter", "down", "pgdn", "esc", "esc"});
+  ASSERT_EQ(screens.size(), 11u);
+  SizedSession session(directory_.path(), "xterm-256color", size(), GrowRequest::honoured,
+                       testing::programPath("zorabel"), Tones::bell);
   ASSERT_TRUE(session.shows(leftOut(screens[0].cells, 23), 3 * second)) << "the menu";
   EXPECT_TRUE(session.growRequests().empty()) << "the screen fits: nothing to ask";
-  const std::array<VTermKey, 9> keys = {VTERM_KEY_DOWN, VTERM_KEY_DOWN,     VTERM_KEY_DOWN,
-                                        VTERM_KEY_DOWN, VTERM_KEY_DOWN,     VTERM_KEY_ENTER,
-                                        VTERM_KEY_DOWN, VTERM_KEY_PAGEDOWN, VTERM_KEY_LEFT};
+  const std::array<VTermKey, 8> keys = {VTERM_KEY_DOWN, VTERM_KEY_DOWN,    VTERM_KEY_DOWN,
+                                        VTERM_KEY_DOWN, VTERM_KEY_DOWN,    VTERM_KEY_ENTER,
+                                        VTERM_KEY_DOWN, VTERM_KEY_PAGEDOWN};
   for (std::size_t k = 0; k < keys.size(); ++k) {
     session.send([&](EmulatedTerminal& t) { t.key(keys[k]); });
     ASSERT_TRUE(session.shows(leftOut(screens[k + 1].cells, 23))) << "after key " << k + 1;
   }
-  // Ctrl+C is only a key while the screen shows: the page view goes on to take Escape.
+  // Ctrl+C is only a key while the screen shows: the page view sounds its tone, the bell here.
   session.send([](EmulatedTerminal& t) { t.character('c', VTERM_MOD_CTRL); });
+  ASSERT_TRUE(session.pumpUntil([&] { return session.terminal().bells() > 0; }, 3 * second));
+  EXPECT_FALSE(session.pty().status().has_value());
   session.send([](EmulatedTerminal& t) { t.key(VTERM_KEY_ESCAPE); });
-  ASSERT_TRUE(session.shows(leftOut(screens[10].cells, 23))) << "back in the menu";
+  ASSERT_TRUE(session.shows(leftOut(screens[9].cells, 23))) << "back in the menu";
   session.send([](EmulatedTerminal& t) { t.key(VTERM_KEY_ESCAPE); });
   EXPECT_EQ(session.exitStatus(15 * second), 0);
   const testing::ReplayScreen& last = screens.back();
@@ -432,7 +450,8 @@ TEST(SizeNotice, FitsEveryWidthAndKeepsEveryWord) {
 
 class UnderTmux : public SizedTerminal {
  protected:
-  static constexpr TerminalSize size{40, 120};
+  TerminalSize size{40, 120};
+  std::string term = "tmux-256color";
 
   void SetUp() override {
     if (!commandOutput("tmux -V 2>/dev/null"))
@@ -447,8 +466,8 @@ class UnderTmux : public SizedTerminal {
   // zorabel in a detached tmux window; the pane stays open after it ends, so that what it
   // leaves can be read.
   void start() {
-    const std::string program = "cd '" + directory_.path().string() +
-                                "' && env TERM=tmux-256color LANG=C.UTF-8 COLORTERM= "
+    const std::string program = "cd '" + directory_.path().string() + "' && env TERM=" + term +
+                                " LANG=C.UTF-8 COLORTERM= "
                                 "SDL_AUDIODRIVER=zorabel-no-such-driver '" +
                                 testing::programPath("zorabel").string() +
                                 "'; echo $? > status; sleep 60";
@@ -470,8 +489,7 @@ class UnderTmux : public SizedTerminal {
                                    int ownColoursFrom = screenRows + 1) {
     const auto end = Clock::now() + limit;
     for (;;) {
-      auto result =
-          showsGrid(capture().shown(), grid, SizedSession::sixteenColours(), ownColoursFrom);
+      auto result = showsGrid(capture().shown(), grid, coloursOf(term), ownColoursFrom);
       if (result || Clock::now() >= end)
         return result;
       usleep(30'000);
@@ -524,6 +542,156 @@ TEST_F(UnderTmux, MenuPageClosingNoticeAndLastScreenReadBackExact) {
   EXPECT_EQ(testing::readFile(directory_ / "status"), "0\n");
   EXPECT_TRUE(shows(last, second, screens.back().cursor.row)) << "the screen left at the end";
 }
+
+// Both end their screens with row 23 blank: a pane of 24 rows shows all the rest.
+TEST_F(UnderTmux, OneRowShortTheClosingNoticeAndItsEndShowEveryRowButTwentyThree) {
+  size = {24, 80};
+  term = "xterm-256color";
+  const auto screens = replay({"esc"});
+  ASSERT_EQ(screens.back().event, "exit");
+  start();
+  ASSERT_TRUE(started_);
+  ASSERT_TRUE(shows(leftOut(screens[0].cells, 23), 3 * second)) << "the menu";
+  tmux("send-keys -t zorabel Escape");
+  const auto exitBy = Clock::now() + 15 * second;
+  while (!ended() && Clock::now() < exitBy)
+    usleep(50'000);
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(testing::readFile(directory_ / "status"), "0\n");
+  EXPECT_TRUE(shows(leftOut(screens.back().cells, 23), second, 24)) << "the notice, count at 10";
+}
+
+TEST_F(UnderTmux, OneRowShortTheErrorTrapShowsEveryRowButTwentyThree) {
+  size = {24, 80};
+  term = "xterm-256color";
+  fs::remove(directory_.path() / "tomarind.rnd");
+  fs::create_directory(directory_.path() / "tomarind.rnd");
+  const auto screens = replay({});
+  start();
+  ASSERT_TRUE(started_);
+  ASSERT_TRUE(shows(leftOut(screens.front().cells, 23), 3 * second)) << "the message";
+  const auto exitBy = Clock::now() + 8 * second;
+  while (!ended() && Clock::now() < exitBy)
+    usleep(50'000);
+  ASSERT_TRUE(ended());
+  EXPECT_TRUE(shows(leftOut(screens.back().cells, 23), second, screens.back().cursor.row));
+}
+
+// ---- The same walk through the menu and the pages in real multiplexers, under TERM naming
+// the terminal outside them as well as their own. Every key changes the screen: after a key
+// that does not (Left), the next could come while the program is busy, which drops it.
+
+struct WalkKey {
+  const char* replay;
+  const char* tmux;
+  VTermKey vterm;
+};
+
+constexpr std::array<WalkKey, 11> walk = {{{"down", "Down", VTERM_KEY_DOWN},
+                                           {"down", "Down", VTERM_KEY_DOWN},
+                                           {"down", "Down", VTERM_KEY_DOWN},
+                                           {"down", "Down", VTERM_KEY_DOWN},
+                                           {"down", "Down", VTERM_KEY_DOWN},
+                                           {"enter", "Enter", VTERM_KEY_ENTER},
+                                           {"down", "Down", VTERM_KEY_DOWN},
+                                           {"pgdn", "PageDown", VTERM_KEY_PAGEDOWN},
+                                           {"up", "Up", VTERM_KEY_UP},
+                                           {"end", "End", VTERM_KEY_END},
+                                           {"esc", "Escape", VTERM_KEY_ESCAPE}}};
+
+// The replay's screens for the walk, as a terminal of `rows` shows them.
+std::vector<CellGrid> walkScreens(const fs::path& directory, int rows) {
+  std::vector<std::string> keys;
+  for (const WalkKey& key : walk)
+    keys.push_back(key.replay);
+  std::vector<CellGrid> screens;
+  for (const auto& screen : testing::replayScreens(directory, keys))
+    screens.push_back(rows < screenRows ? leftOut(screen.cells, 23) : screen.cells);
+  return screens;
+}
+
+using WalkParam = std::tuple<const char*, TerminalSize>;
+
+std::string walkName(const ::testing::TestParamInfo<WalkParam>& param) {
+  std::string term = std::get<0>(param.param);
+  std::replace(term.begin(), term.end(), '-', '_');
+  return term + "_" + sizeName(std::get<1>(param.param));
+}
+
+class WalkUnderTmux : public UnderTmux, public ::testing::WithParamInterface<WalkParam> {};
+
+TEST_P(WalkUnderTmux, EveryScreenIsExactAfterEveryKey) {
+  term = std::get<0>(GetParam());
+  size = std::get<1>(GetParam());
+  const auto screens = walkScreens(directory_.path(), size.rows);
+  ASSERT_GE(screens.size(), walk.size() + 1);
+  start();
+  ASSERT_TRUE(started_);
+  ASSERT_TRUE(shows(screens[0], 3 * second)) << "the menu";
+  for (std::size_t k = 0; k < walk.size(); ++k) {
+    tmux(std::string("send-keys -t zorabel ") + walk[k].tmux);
+    ASSERT_TRUE(shows(screens[k + 1])) << "after key " << k + 1 << ", " << walk[k].tmux;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terms, WalkUnderTmux,
+    ::testing::Combine(::testing::Values("xterm", "xterm-256color", "tmux-256color"),
+                       ::testing::Values(TerminalSize{25, 80}, TerminalSize{40, 120},
+                                         TerminalSize{24, 80})),
+    walkName);
+
+// GNU screen draws on libvterm, which stands for the terminal outside it.
+class WalkUnderScreen : public SizedTerminal, public ::testing::WithParamInterface<WalkParam> {
+ protected:
+  void SetUp() override {
+    if (!commandOutput("screen -v 2>/dev/null"))
+      GTEST_SKIP() << "GNU screen is not installed (Debian package screen)";
+    SizedTerminal::SetUp();
+  }
+
+  // A launcher: screen without its start-up message or status line, running zorabel under
+  // `term` in the book's directory.
+  fs::path launcher(const std::string& term) {
+    const fs::path sockets = directory_.path() / "screens";
+    fs::create_directory(sockets);
+    fs::permissions(sockets, fs::perms::owner_all);
+    testing::writeFile(directory_.path() / "screenrc", "startup_message off\n");
+    const fs::path script = directory_.path() / "launch";
+    testing::writeFile(
+        script, "#!/bin/sh\nexport SCREENDIR='" + sockets.string() + "'\nexec screen -U -c '" +
+                    (directory_.path() / "screenrc").string() + "' env TERM=" + term +
+                    " COLORTERM=truecolor '" + testing::programPath("zorabel").string() + "'\n");
+    fs::permissions(script, fs::perms::owner_all);
+    return script;
+  }
+};
+
+// COLORTERM says truecolor, as a terminal outside may: screen takes no 24-bit colours.
+TEST_P(WalkUnderScreen, EveryScreenIsExactAfterEveryKey) {
+  const auto& [term, size] = GetParam();
+  const auto screens = walkScreens(directory_.path(), size.rows);
+  ASSERT_GE(screens.size(), walk.size() + 1);
+  SizedSession session(directory_.path(), "xterm-256color", size, GrowRequest::ignored,
+                       launcher(term));
+  const TerminalFeatures colours = coloursOf(term);
+  const auto shows = [&](const CellGrid& grid, std::chrono::milliseconds limit) {
+    session.pumpUntil(
+        [&] { return static_cast<bool>(showsGrid(session.terminal(), grid, colours)); }, limit);
+    return showsGrid(session.terminal(), grid, colours);
+  };
+  ASSERT_TRUE(shows(screens[0], 5 * second)) << "the menu";
+  for (std::size_t k = 0; k < walk.size(); ++k) {
+    session.send([&](EmulatedTerminal& t) { t.key(walk[k].vterm); });
+    ASSERT_TRUE(shows(screens[k + 1], second)) << "after key " << k + 1 << ", " << walk[k].tmux;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, WalkUnderScreen,
+                         ::testing::Combine(::testing::Values("xterm", "xterm-256color"),
+                                            ::testing::Values(TerminalSize{25, 80},
+                                                              TerminalSize{40, 120})),
+                         walkName);
 
 }  // namespace
 }  // namespace zorabel
