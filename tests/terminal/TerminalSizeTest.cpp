@@ -649,19 +649,25 @@ class WalkUnderScreen : public SizedTerminal, public ::testing::WithParamInterfa
       GTEST_SKIP() << "GNU screen is not installed (Debian package screen)";
     SizedTerminal::SetUp();
   }
+  // The screen session outlives its client, which the test ends.
+  void TearDown() override {
+    commandOutput("SCREENDIR='" + sockets().string() + "' screen -S zorabel -X quit 2>&1");
+  }
+
+  fs::path sockets() const { return directory_.path() / "screens"; }
 
   // A launcher: screen without its start-up message or status line, running zorabel under
   // `term` in the book's directory.
   fs::path launcher(const std::string& term) {
-    const fs::path sockets = directory_.path() / "screens";
-    fs::create_directory(sockets);
-    fs::permissions(sockets, fs::perms::owner_all);
+    fs::create_directory(sockets());
+    fs::permissions(sockets(), fs::perms::owner_all);
     testing::writeFile(directory_.path() / "screenrc", "startup_message off\n");
     const fs::path script = directory_.path() / "launch";
-    testing::writeFile(
-        script, "#!/bin/sh\nexport SCREENDIR='" + sockets.string() + "'\nexec screen -U -c '" +
-                    (directory_.path() / "screenrc").string() + "' env TERM=" + term +
-                    " COLORTERM=truecolor '" + testing::programPath("zorabel").string() + "'\n");
+    testing::writeFile(script, "#!/bin/sh\nexport SCREENDIR='" + sockets().string() +
+                                   "'\nexec screen -S zorabel -U -c '" +
+                                   (directory_.path() / "screenrc").string() +
+                                   "' env TERM=" + term + " COLORTERM=truecolor '" +
+                                   testing::programPath("zorabel").string() + "'\n");
     fs::permissions(script, fs::perms::owner_all);
     return script;
   }
