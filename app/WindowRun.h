@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/ZorabelOptions.h"
+#include "browser/Browser.h"
 #include "hosts/render/Scaling.h"
 
 namespace zorabel {
@@ -18,8 +19,8 @@ Shown whereToShow(HostChoice choice, bool terminalUsable, bool displayThere);
 // square pixels.
 Scaling scalingNamed(std::string_view aspect);
 
-// Runs the reader in a window in the current directory; the exit status (0, also when no
-// window can be opened, as when there is no terminal).
-int runInWindow();
+// Runs the reader in a window in the current directory; notShownStatus when no window can
+// be opened.
+RunOutcome runInWindow();
 
 }  // namespace zorabel

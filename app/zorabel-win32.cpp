@@ -1,6 +1,7 @@
 // zorabel on Windows: the reader, in the console it is started from.
 #include <windows.h>
 
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -51,9 +52,16 @@ int main() {
   const HANDLE output = openConsole(L"CONOUT$");
   if (input == INVALID_HANDLE_VALUE || output == INVALID_HANDLE_VALUE) {
     std::cerr << "zorabel: there is no console to run in; start zorabel from a console window\n";
-    return 0;
+    return zorabel::notShownStatus;
   }
-  zorabel::ConsoleHost host(input, output);
-  host.start();
-  return zorabel::runBrowser(host);
+  zorabel::RunOutcome outcome;
+  {
+    zorabel::ConsoleHost host(input, output);
+    host.start();
+    outcome = zorabel::runBrowserFor(host);
+  }
+  // With the console given back, so that the line follows the last screen.
+  if (outcome.bookCreated)
+    std::cerr << zorabel::createdBookNote(utf8Of(std::filesystem::current_path().c_str()));
+  return outcome.status;
 }

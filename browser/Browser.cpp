@@ -22,6 +22,10 @@ void runToTheEnd(ReaderState& reader) {
 }  // namespace
 
 int runBrowser(Host& host, const std::string& bookDirectory) {
+  return runBrowserFor(host, bookDirectory).status;
+}
+
+RunOutcome runBrowserFor(Host& host, const std::string& bookDirectory) {
   Machine machine(host);
   ReaderState reader(machine, bookDirectory);
   try {
@@ -35,7 +39,7 @@ int runBrowser(Host& host, const std::string& bookDirectory) {
     }
   }
   machine.finish();
-  return 0;
+  return RunOutcome{0, reader.book.createdEmpty()};
 }
 
 }  // namespace zorabel
