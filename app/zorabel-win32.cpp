@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ContentsBeside.h"
 #include "app/ZorabelStart.h"
 #include "browser/Browser.h"
 #include "hosts/win32/ConsoleHost.h"
@@ -46,6 +47,9 @@ int main() {
   if (const auto status = zorabel::settleCommandLine(zorabel::parseZorabelCommand(views),
                                                      zorabel::WindowSupport::absent))
     return *status;
+  auto contents = zorabel::contentsBeside("zorabel");
+  if (contents.refusal)
+    return *contents.refusal;
   // The console itself, so that redirected input or output does not matter.
   const HANDLE input = openConsole(L"CONIN$");
   const HANDLE output = openConsole(L"CONOUT$");
@@ -55,5 +59,5 @@ int main() {
   }
   zorabel::ConsoleHost host(input, output);
   host.start();
-  return zorabel::runBrowser(host);
+  return zorabel::runBrowser(host, ".", std::move(contents.table));
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/ContentsBeside.h"
 #include "app/ZorabelStart.h"
 #include "browser/Browser.h"
 #include "hosts/terminal/Signals.h"
@@ -69,10 +70,13 @@ int main(int argc, char** argv) {
   const auto command = zorabel::parseZorabelCommand(zorabel::argumentsOf(argc, argv));
   if (const auto status = zorabel::settleCommandLine(command, windowSupport))
     return *status;
+  auto contents = zorabel::contentsBeside("zorabel");
+  if (contents.refusal)
+    return *contents.refusal;
   const zorabel::TerminalEnvironment environment = readEnvironment();
 #ifdef ZORABEL_HAVE_WINDOW
   if (showsInWindow(command.host, environment))
-    return zorabel::runInWindow();
+    return zorabel::runInWindow(std::move(contents.table));
 #endif
   if (const auto why = zorabel::refusalFor(environment))
     return refuse(*why);
@@ -92,7 +96,7 @@ int main(int argc, char** argv) {
     host.useSound(zorabel::chooseSoundOutput([&host] { host.ringBell(); }));
 #endif
     host.start();
-    zorabel::runBrowser(host);
+    zorabel::runBrowser(host, ".", std::move(contents.table));
   }
   signals.dieOfNotedSignal();  // ended for a signal that ends a process: end as it would
   return 0;

@@ -21,9 +21,11 @@ void runToTheEnd(ReaderState& reader) {
 
 }  // namespace
 
-int runBrowser(Host& host, const std::string& bookDirectory) {
+int runBrowser(Host& host, const std::string& bookDirectory,
+               std::optional<ContentsTable> ownContents) {
   Machine machine(host);
   ReaderState reader(machine, bookDirectory);
+  reader.ownContents = std::move(ownContents);
   try {
     runToTheEnd(reader);
   } catch (const ProgramEnd&) {

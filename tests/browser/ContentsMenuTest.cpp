@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "browser/Browser.h"
 #include "console/KeyInput.h"
 #include "console/PcTimer.h"
 #include "data/Contents.h"
@@ -92,6 +93,40 @@ TEST_F(ContentsMenuTest, SecondToneWaitsForTheFirstAndTheNextKeyIsStillRead) {
   ASSERT_EQ(tones.size(), 2u);
   EXPECT_EQ(tones[1].start - tones[0].start, fineStepsDuration(132));
   EXPECT_EQ(highlightedRow(run.keyScreens().back()), 4) << "the Down came after the wait";
+}
+
+// FNV-1a: enough to tell one replay's output from another's.
+std::uint64_t fingerprint(std::string_view bytes) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char c : bytes)
+    hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return hash;
+}
+
+// With no contents file beside the book, every screen and tone is the one the reader gave
+// before contents files were read (the figures were taken from that build's replay output).
+TEST(BuiltInContents, ScreensAreThoseOfTheReaderBeforeContentsFiles) {
+  TempDirectory dir;
+  writeTestBook(dir.path(), 10301);
+  struct Case {
+    std::vector<std::string> keys;
+    std::uint64_t fingerprint;
+  };
+  const Case cases[] = {
+      {repeated("down", 130) + repeated("up", 25) +
+           std::vector<std::string>{"enter", "pgdn", "end", "home", "up", "esc", "x", "esc"},
+       5164921523406090072ull},
+      {{"up", "enter", "esc", "down", "down", "down", "enter", "esc", "esc"}, 1839227362372283523ull},
+  };
+  for (const Case& c : cases) {
+    std::vector<ScriptStep> steps;
+    for (const std::string& key : c.keys)
+      steps.push_back(*parseScriptToken(key));
+    std::ostringstream json;
+    ScriptHost host({}, std::move(steps), json);
+    runBrowser(host, dir.path().string());
+    EXPECT_EQ(fingerprint(json.str()), c.fingerprint) << c.keys.size() << " keys";
+  }
 }
 
 TEST(ReadCommandKey, UpperCasesLettersAndExtendedCodesInTheirRange) {
