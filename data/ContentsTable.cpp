@@ -62,7 +62,8 @@ class ItemReader {
       ++at_;
     if (at_ == digitsBegin)
       fail(FailureCode::syntaxError, "a line number was expected, not " + shown(digitsBegin));
-    const double value = parseNumber(text_.substr(begin, at_ - begin));
+    numberText_ = text_.substr(begin, at_ - begin);
+    const double value = parseNumber(numberText_);
     endItem();
     return value;
   }
@@ -73,6 +74,9 @@ class ItemReader {
       fail(FailureCode::overflow, "the line number is beyond 32767");
     return toInt16(value);
   }
+
+  // The line-number item read last, as it is written.
+  std::string_view numberText() const { return numberText_; }
 
   [[noreturn]] void fail(FailureCode code, const std::string& what) const {
     throw ContentsError(code, lineOf(itemStart_), what);
@@ -143,6 +147,7 @@ class ItemReader {
   std::string_view text_;
   std::size_t at_ = 0;
   std::size_t itemStart_ = 0;  // where the item read last began, for the line told
+  std::string_view numberText_;
 };
 
 std::string fixedTitle(std::string text) {
@@ -163,10 +168,10 @@ void readFileEntry(ItemReader& reader, ContentsFileTable& read, int number) {
   const std::string title = plainTitle(reader.readTitle());
   const double line = reader.readNumber();
   if (line < firstOpeningLine || line > lastOpeningLine) {
-    reader.fail(FailureCode::syntaxError,
-                "the line number " + std::to_string(static_cast<long long>(line)) +
-                    " is outside " + std::to_string(firstOpeningLine) + " to " +
-                    std::to_string(lastOpeningLine) + " (where the page view can open a section)");
+    reader.fail(FailureCode::syntaxError, "the line number " + std::string(reader.numberText()) +
+                                              " is outside " + std::to_string(firstOpeningLine) +
+                                              " to " + std::to_string(lastOpeningLine) +
+                                              " (where the page view can open a section)");
   }
   ContentsEntry& entry = read.table.entry(number);
   entry.title = fixedTitle(title);
