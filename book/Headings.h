@@ -51,7 +51,7 @@ class HeadingSplitter {
   std::vector<Heading> headings_;
   std::size_t line_ = 1;
   Kind kind_ = Kind::undecided;
-  std::string held_;  // the start of an undecided line, or a heading line
+  std::string held_;        // the start of an undecided line, or a heading line
   bool capturing_ = false;  // a plain line before any heading that may name the opening
   std::string draft_;
   std::string opening_;  // the first line with text before any heading, trimmed
