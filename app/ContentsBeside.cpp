@@ -15,11 +15,11 @@ constexpr int refusedStatus = 2;
 ContentsChoice contentsBeside(std::string_view program, const std::string& directory) {
   try {
     if (auto found = readContentsBeside(directory))
-      return {std::move(found->read.table), std::nullopt};
+      return {std::move(found->read.table), std::nullopt, {}};
     return {};
   } catch (const ContentsFileError& error) {
     std::cerr << program << ": " << error.what() << '\n';
-    return {std::nullopt, refusedStatus};
+    return {std::nullopt, refusedStatus, error.what()};
   }
 }
 

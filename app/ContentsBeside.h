@@ -12,6 +12,7 @@ namespace zorabel {
 struct ContentsChoice {
   std::optional<ContentsTable> table;  // nothing: the built-in contents
   std::optional<int> refusal;          // the exit status when the file is refused
+  std::string problem;                 // then what is wrong, naming the file and the line
 };
 
 // Reads the contents file in `directory`, if there is one. One that cannot be read or parsed

@@ -80,12 +80,12 @@ TEST(ContentsFile, TextReadsAsTheBuiltInItemsInCodePage437) {
 TEST(ContentsFile, FoundBesideTheBookInAnyCase) {
   TempDirectory dir;
   EXPECT_FALSE(readContentsBeside(dir.path().string()));
-  writeFile(dir.path() / "Tomarind.TOC", entries(12));
+  writeFile((dir.path() / "Tomarind.TOC").string(), entries(12));
   const auto found = readContentsBeside(dir.path().string());
   ASSERT_TRUE(found);
   EXPECT_EQ(found->read.table.count(), 12);
   EXPECT_EQ(found->name, (dir.path() / "Tomarind.TOC").string());
-  writeFile(dir.path() / "Tomarind.TOC", "\"Bad\"\n1\n");
+  writeFile((dir.path() / "Tomarind.TOC").string(), "\"Bad\"\n1\n");
   try {
     readContentsBeside(dir.path().string());
     ADD_FAILURE() << "not refused";
