@@ -33,8 +33,7 @@ void BookNameChoice<Char>::consider(std::basic_string_view<Char> name) {
 
 template <typename Char>
 std::basic_string<Char> BookNameChoice<Char>::chosen() const {
-  return exactSeen_ || !first_ ? std::basic_string<Char>(wanted_.begin(), wanted_.end())
-                               : *first_;
+  return exactSeen_ || !first_ ? std::basic_string<Char>(wanted_.begin(), wanted_.end()) : *first_;
 }
 
 template class BookNameChoice<char>;
