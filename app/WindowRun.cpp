@@ -25,7 +25,7 @@ Scaling scalingNamed(std::string_view aspect) {
   return aspect == "4:3" ? Scaling::fourByThree : Scaling::wholeMultiple;
 }
 
-RunOutcome runInWindow() {
+RunOutcome runInWindow(std::optional<ContentsTable> ownContents) {
   const char* aspect = std::getenv("ZORABEL_ASPECT");
   WindowHost host(scalingNamed(aspect ? aspect : ""));
   if (const auto why = host.open()) {
@@ -34,7 +34,7 @@ RunOutcome runInWindow() {
   }
   // A window has no bell: with no sound device the tones are not heard.
   host.useSound(chooseSoundOutput({}));
-  return runBrowserFor(host);
+  return runBrowserFor(host, ".", std::move(ownContents));
 }
 
 }  // namespace zorabel

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ContentsBeside.h"
 #include "app/ZorabelStart.h"
 #include "browser/Browser.h"
 #include "hosts/win32/ConsoleHost.h"
@@ -47,6 +48,9 @@ int main() {
   if (const auto status = zorabel::settleCommandLine(zorabel::parseZorabelCommand(views),
                                                      zorabel::WindowSupport::absent))
     return *status;
+  auto contents = zorabel::contentsBeside("zorabel");
+  if (contents.refusal)
+    return *contents.refusal;
   // The console itself, so that redirected input or output does not matter.
   const HANDLE input = openConsole(L"CONIN$");
   const HANDLE output = openConsole(L"CONOUT$");
@@ -58,7 +62,7 @@ int main() {
   {
     zorabel::ConsoleHost host(input, output);
     host.start();
-    outcome = zorabel::runBrowserFor(host);
+    outcome = zorabel::runBrowserFor(host, ".", std::move(contents.table));
   }
   // With the console given back, so that the line follows the last screen.
   if (outcome.bookCreated)

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/ContentsBeside.h"
 #include "app/ZorabelStart.h"
 #include "browser/Browser.h"
 #include "hosts/terminal/Signals.h"
@@ -84,10 +85,13 @@ int main(int argc, char** argv) {
   const auto command = zorabel::parseZorabelCommand(zorabel::argumentsOf(argc, argv));
   if (const auto status = zorabel::settleCommandLine(command, windowSupport))
     return *status;
+  auto contents = zorabel::contentsBeside("zorabel");
+  if (contents.refusal)
+    return *contents.refusal;
   const zorabel::TerminalEnvironment environment = readEnvironment();
 #ifdef ZORABEL_HAVE_WINDOW
   if (showsInWindow(command.host, environment))
-    return tellOfTheRun(zorabel::runInWindow());
+    return tellOfTheRun(zorabel::runInWindow(std::move(contents.table)));
 #endif
   if (const auto why = zorabel::refusalFor(environment))
     return refuse(*why);
@@ -108,7 +112,7 @@ int main(int argc, char** argv) {
     host.useSound(zorabel::chooseSoundOutput([&host] { host.ringBell(); }));
 #endif
     host.start();
-    outcome = zorabel::runBrowserFor(host);
+    outcome = zorabel::runBrowserFor(host, ".", std::move(contents.table));
   }
   const int status = tellOfTheRun(outcome);
   signals.dieOfNotedSignal();  // ended for a signal that ends a process: end as it would

@@ -21,13 +21,16 @@ void runToTheEnd(ReaderState& reader) {
 
 }  // namespace
 
-int runBrowser(Host& host, const std::string& bookDirectory) {
-  return runBrowserFor(host, bookDirectory).status;
+int runBrowser(Host& host, const std::string& bookDirectory,
+               std::optional<ContentsTable> ownContents) {
+  return runBrowserFor(host, bookDirectory, std::move(ownContents)).status;
 }
 
-RunOutcome runBrowserFor(Host& host, const std::string& bookDirectory) {
+RunOutcome runBrowserFor(Host& host, const std::string& bookDirectory,
+                         std::optional<ContentsTable> ownContents) {
   Machine machine(host);
   ReaderState reader(machine, bookDirectory);
+  reader.ownContents = std::move(ownContents);
   try {
     runToTheEnd(reader);
   } catch (const ProgramEnd&) {

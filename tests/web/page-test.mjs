@@ -140,6 +140,18 @@ async function main() {
     const ownWeb = await recorded(tab);
     compareEvents(ownWeb, ownNative, "a book of one's own");
     await canvasMatchesRenderer(tab, ownWeb.filter((e) => e.event === "screen").at(-1));
+
+    // The same book with a contents file of its own, both chosen at once: its menu, as native.
+    fs.writeFileSync(path.join(ownDir, "tomarind.toc"), '"My first part"\n214\n"My second part"\n300\n');
+    const tocNative = nativeEvents(ownDir, ["down", "enter"]);
+    await tab.evaluate(() => { Module.zorabelEvents.length = 0; });
+    await input.uploadFile(path.join(ownDir, "tomarind.rnd"), path.join(ownDir, "tomarind.toc"));
+    await waitForEvents(tab, 1);
+    await tab.keyboard.press("ArrowDown");
+    await waitForEvents(tab, 2);
+    await tab.keyboard.press("Enter");
+    await waitForEvents(tab, tocNative.length);
+    compareEvents(await recorded(tab), tocNative, "a book with its contents file");
     if (process.env.ZORABEL_WEB_SCREENSHOT) await tab.screenshot({ path: process.env.ZORABEL_WEB_SCREENSHOT });
   } finally {
     await browser.close();
