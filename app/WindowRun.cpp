@@ -25,16 +25,16 @@ Scaling scalingNamed(std::string_view aspect) {
   return aspect == "4:3" ? Scaling::fourByThree : Scaling::wholeMultiple;
 }
 
-int runInWindow() {
+RunOutcome runInWindow(std::optional<ContentsTable> ownContents) {
   const char* aspect = std::getenv("ZORABEL_ASPECT");
   WindowHost host(scalingNamed(aspect ? aspect : ""));
   if (const auto why = host.open()) {
     std::cerr << "zorabel: cannot open a window: " << *why << "\n";
-    return 0;
+    return RunOutcome{notShownStatus, false};
   }
   // A window has no bell: with no sound device the tones are not heard.
   host.useSound(chooseSoundOutput({}));
-  return runBrowser(host);
+  return runBrowserFor(host, ".", std::move(ownContents));
 }
 
 }  // namespace zorabel

@@ -1,9 +1,12 @@
 // The reader in a window of its own, and when an automatic start opens one.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "app/ZorabelOptions.h"
+#include "browser/Browser.h"
+#include "data/ContentsTable.h"
 #include "hosts/render/Scaling.h"
 
 namespace zorabel {
@@ -18,8 +21,8 @@ Shown whereToShow(HostChoice choice, bool terminalUsable, bool displayThere);
 // square pixels.
 Scaling scalingNamed(std::string_view aspect);
 
-// Runs the reader in a window in the current directory; the exit status (0, also when no
-// window can be opened, as when there is no terminal).
-int runInWindow();
+// Runs the reader in a window in the current directory, with the book's own contents when it
+// has them; notShownStatus when no window can be opened.
+RunOutcome runInWindow(std::optional<ContentsTable> ownContents);
 
 }  // namespace zorabel

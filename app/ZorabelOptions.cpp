@@ -20,9 +20,9 @@ in the menu to end.
   --help       show this help and end
   --version    show the version and end
 
-Exit status: 0 once the reader has ended, or when there is no terminal to
-show it in; 1 when this help cannot be written; 2 when the command line is
-wrong or DIRECTORY cannot be entered.
+Exit status: 0 once the reader has been shown and has ended; 1 when there
+is no terminal or display to show it in, or when this help cannot be
+written; 2 when the command line is wrong or DIRECTORY cannot be entered.
 See zorabel(1).
 )";
 
@@ -77,6 +77,11 @@ ZorabelCommand parseZorabelCommand(const std::vector<std::string_view>& argument
     }
   }
   return command;
+}
+
+std::string createdBookNote(const std::string& directory) {
+  return "zorabel: no book was found in " + quotedName(directory) +
+         "; an empty tomarind.rnd was created there\n";
 }
 
 ProgramAbout zorabelAbout() {

@@ -23,8 +23,15 @@ struct ZorabelCommand {
 
 ZorabelCommand parseZorabelCommand(const std::vector<std::string_view>& arguments);
 
+// The exit status when the reader could not be shown at all: no terminal, no display.
+inline constexpr int notShownStatus = 1;
+
 inline constexpr std::string_view zorabelUsage =
     "usage: zorabel [--terminal | --window] [DIRECTORY]\n";
+// The line said on standard error after the end when no book was found in `directory` and
+// an empty one was created there.
+std::string createdBookNote(const std::string& directory);
+
 // The name, usage line and help that --help and --version show.
 ProgramAbout zorabelAbout();
 

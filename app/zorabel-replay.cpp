@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <iostream>
 
+#include "app/ContentsBeside.h"
 #include "app/ReplayOptions.h"
 #include "browser/Browser.h"
 #include "hosts/script/ScriptHost.h"
@@ -17,8 +18,11 @@ int replay(zorabel::ReplayCommand command) {
   if (!zorabel::standardOutputIsOpen())
     return zorabel::reportOutputFailure(program, EBADF);
   zorabel::holdClosedStandardDescriptors();
+  auto contents = zorabel::contentsBeside(program);
+  if (contents.refusal)
+    return *contents.refusal;
   zorabel::ScriptHost host(command.options, std::move(command.steps), std::cout);
-  zorabel::runBrowser(host);
+  zorabel::runBrowser(host, ".", std::move(contents.table));
   if (host.outputError() != 0)
     return zorabel::reportOutputFailure(program, host.outputError());
   return 0;

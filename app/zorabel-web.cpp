@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ContentsBeside.h"
 #include "browser/Browser.h"
 #include "data/Contents.h"
 #include "data/ContentsTable.h"
@@ -24,6 +25,11 @@ EM_JS(int, pageKeyboardFlags, (), { return Module.zorabelPage.flags; });
 // The start time as hundredths of a second since midnight, or -1 for the page's clock.
 EM_JS(int, pageStartTime, (), { return Module.zorabelPage.time; });
 EM_JS(void, pageReady, (void* host), { Module.zorabelReady(host); });
+// A contents file that the reader refuses is told on the page and dropped, so the book reads
+// with the built-in contents until another is opened.
+EM_JS(void, pageRefusesContents, (const char* problem), {
+  Module.zorabelRefused(UTF8ToString(problem));
+});
 // clang-format on
 
 zorabel::WebOptions pageOptions() {
@@ -99,7 +105,10 @@ int main() {
   for (;;) {
     writeSampleBook();  // again after the reader's book is forgotten
     host.beginRun();
-    zorabel::runBrowser(host, bookDirectory);
+    auto contents = zorabel::contentsBeside("zorabel", bookDirectory);
+    if (contents.refusal)
+      pageRefusesContents(contents.problem.c_str());
+    zorabel::runBrowser(host, bookDirectory, std::move(contents.table));
     host.awaitRestart();
   }
 }

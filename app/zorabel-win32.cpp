@@ -1,11 +1,13 @@
 // zorabel on Windows: the reader, in the console it is started from.
 #include <windows.h>
 
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/ContentsBeside.h"
 #include "app/ZorabelStart.h"
 #include "browser/Browser.h"
 #include "hosts/win32/ConsoleHost.h"
@@ -46,14 +48,24 @@ int main() {
   if (const auto status = zorabel::settleCommandLine(zorabel::parseZorabelCommand(views),
                                                      zorabel::WindowSupport::absent))
     return *status;
+  auto contents = zorabel::contentsBeside("zorabel");
+  if (contents.refusal)
+    return *contents.refusal;
   // The console itself, so that redirected input or output does not matter.
   const HANDLE input = openConsole(L"CONIN$");
   const HANDLE output = openConsole(L"CONOUT$");
   if (input == INVALID_HANDLE_VALUE || output == INVALID_HANDLE_VALUE) {
     std::cerr << "zorabel: there is no console to run in; start zorabel from a console window\n";
-    return 0;
+    return zorabel::notShownStatus;
   }
-  zorabel::ConsoleHost host(input, output);
-  host.start();
-  return zorabel::runBrowser(host);
+  zorabel::RunOutcome outcome;
+  {
+    zorabel::ConsoleHost host(input, output);
+    host.start();
+    outcome = zorabel::runBrowserFor(host, ".", std::move(contents.table));
+  }
+  // With the console given back, so that the line follows the last screen.
+  if (outcome.bookCreated)
+    std::cerr << zorabel::createdBookNote(utf8Of(std::filesystem::current_path().c_str()));
+  return outcome.status;
 }

@@ -5,10 +5,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
 
+#include "app/ContentsBeside.h"
 #include "app/ZorabelStart.h"
 #include "browser/Browser.h"
 #include "hosts/terminal/Signals.h"
@@ -32,15 +34,29 @@ std::string environmentValue(const char* name) {
 }
 
 zorabel::TerminalEnvironment readEnvironment() {
-  return {environmentValue("TERM"),   environmentValue("COLORTERM"),
-          environmentValue("LC_ALL"), environmentValue("LC_CTYPE"),
-          environmentValue("LANG"),   environmentValue("SSH_CONNECTION")};
+  return {environmentValue("TERM"),
+          environmentValue("COLORTERM"),
+          environmentValue("LC_ALL"),
+          environmentValue("LC_CTYPE"),
+          environmentValue("LANG"),
+          environmentValue("SSH_CONNECTION"),
+          environmentValue("TMUX"),
+          environmentValue("STY"),
+          environmentValue("ZORABEL_PLAIN_TERMINAL")};
 }
 
-// Nothing to run in: say so and end, as the program always ends, with status 0.
+// Nothing to run in: say so and fail, so that a script or a launcher can tell that the
+// reader was never shown.
 int refuse(const std::string& why) {
   std::cerr << "zorabel: " << why << "\n";
-  return 0;
+  return zorabel::notShownStatus;
+}
+
+// Called once the screen is given back, so that what is said follows the last screen.
+int tellOfTheRun(const zorabel::RunOutcome& outcome) {
+  if (outcome.bookCreated)
+    std::cerr << zorabel::createdBookNote(std::filesystem::current_path().string());
+  return outcome.status;
 }
 
 #ifdef ZORABEL_HAVE_WINDOW
@@ -69,10 +85,13 @@ int main(int argc, char** argv) {
   const auto command = zorabel::parseZorabelCommand(zorabel::argumentsOf(argc, argv));
   if (const auto status = zorabel::settleCommandLine(command, windowSupport))
     return *status;
+  auto contents = zorabel::contentsBeside("zorabel");
+  if (contents.refusal)
+    return *contents.refusal;
   const zorabel::TerminalEnvironment environment = readEnvironment();
 #ifdef ZORABEL_HAVE_WINDOW
   if (showsInWindow(command.host, environment))
-    return zorabel::runInWindow();
+    return tellOfTheRun(zorabel::runInWindow(std::move(contents.table)));
 #endif
   if (const auto why = zorabel::refusalFor(environment))
     return refuse(*why);
@@ -86,14 +105,16 @@ int main(int argc, char** argv) {
   const auto profile =
       zorabel::decideProfile(environment, zorabel::readTerminfo(environment.term, terminal));
   zorabel::SignalWatch signals;
+  zorabel::RunOutcome outcome;
   {
     zorabel::TerminalHost host(terminal, profile, signals);
 #ifdef ZORABEL_HAVE_SOUND
     host.useSound(zorabel::chooseSoundOutput([&host] { host.ringBell(); }));
 #endif
     host.start();
-    zorabel::runBrowser(host);
+    outcome = zorabel::runBrowserFor(host, ".", std::move(contents.table));
   }
+  const int status = tellOfTheRun(outcome);
   signals.dieOfNotedSignal();  // ended for a signal that ends a process: end as it would
-  return 0;
+  return status;
 }

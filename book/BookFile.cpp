@@ -215,11 +215,12 @@ Descriptor openRegularFile(int directoryFd, const std::string& name, int handle)
   return book;
 }
 
-Descriptor openOrCreate(int directoryFd) {
+Descriptor openOrCreate(int directoryFd, bool& created) {
   std::string name = findBookName(directoryFd);
   int handle = openHandle(directoryFd, name);
   if (handle < 0 && errno == ENOENT) {
     createEmptyBook(directoryFd);
+    created = true;
     name = bookFileName;
     handle = openHandle(directoryFd, name);
   }
@@ -244,7 +245,8 @@ std::int64_t measure(int fd) {
 void BookFile::openBookFile(const std::string& directory) {
   close();
   const Descriptor directoryFd = openDirectory(directory);
-  Descriptor book = openOrCreate(directoryFd.get());
+  createdEmpty_ = false;
+  Descriptor book = openOrCreate(directoryFd.get(), createdEmpty_);
   const std::int64_t size = measure(book.get());
   recordCount_ = recordCountOf(size);
   descriptor_ = book.release();

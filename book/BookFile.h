@@ -36,6 +36,9 @@ class BookFile {
   // as NUL. Throws Failure 63 for a record number that has no 32-bit offset.
   void readRecord(std::int32_t n);
 
+  // True when no book file was found, so that openBookFile created an empty one.
+  bool createdEmpty() const { return createdEmpty_; }
+
   // The file's size in bytes divided by 80, as measured at open; not rounded.
   float recordCount() const { return recordCount_; }
 
@@ -52,6 +55,7 @@ class BookFile {
 
   int descriptor_ = -1;  // on Windows, the file's handle
   float recordCount_ = 0;
+  bool createdEmpty_ = false;
   std::array<char, recordSize> buffer_{};
 };
 

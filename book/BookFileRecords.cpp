@@ -13,6 +13,7 @@ BookFile::~BookFile() {
 BookFile::BookFile(BookFile&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, -1)),
       recordCount_(other.recordCount_),
+      createdEmpty_(other.createdEmpty_),
       buffer_(other.buffer_) {}
 
 BookFile& BookFile::operator=(BookFile&& other) noexcept {
@@ -20,6 +21,7 @@ BookFile& BookFile::operator=(BookFile&& other) noexcept {
     close();
     descriptor_ = std::exchange(other.descriptor_, -1);
     recordCount_ = other.recordCount_;
+    createdEmpty_ = other.createdEmpty_;
     buffer_ = other.buffer_;
   }
   return *this;

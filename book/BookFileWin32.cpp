@@ -210,11 +210,12 @@ void createEmptyBook(const std::wstring& path) {
   ::CloseHandle(handle);
 }
 
-Handle openOrCreate(const std::wstring& prefix) {
+Handle openOrCreate(const std::wstring& prefix, bool& createdEmpty) {
   Handle book = openExisting(prefix + findBookName(prefix));
   if (!book.valid() && ::GetLastError() == ERROR_FILE_NOT_FOUND) {
     const std::wstring created = prefix + widen(std::string(bookFileName));
     createEmptyBook(created);
+    createdEmpty = true;
     Handle reopened = openExisting(created);
     if (!reopened.valid())
       throw Failure(failureForOpenError(lastError()), whereOpen);
@@ -269,7 +270,8 @@ void BookFile::openBookFile(const std::string& directory) {
   const NoCriticalErrorBox quietly;
   const std::wstring prefix = directoryPrefix(directory);
   requireDirectory(prefix);
-  Handle book = openOrCreate(prefix);
+  createdEmpty_ = false;
+  Handle book = openOrCreate(prefix, createdEmpty_);
   requireRegularFile(book.get());
   const std::int64_t size = measure(book.get());
   recordCount_ = recordCountOf(size);

@@ -13,32 +13,27 @@ Char lowerAscii(Char c) {
 }
 
 template <typename Char>
-bool sameLetters(std::basic_string_view<Char> name, bool foldCase) {
-  return name.size() == bookFileName.size() &&
-         std::equal(name.begin(), name.end(), bookFileName.begin(), [foldCase](Char a, char b) {
+bool sameLetters(std::basic_string_view<Char> name, std::string_view wanted, bool foldCase) {
+  return name.size() == wanted.size() &&
+         std::equal(name.begin(), name.end(), wanted.begin(), [foldCase](Char a, char b) {
            return (foldCase ? lowerAscii(a) : a) == static_cast<Char>(b);
          });
-}
-
-template <typename Char>
-std::basic_string<Char> exactName() {
-  return {bookFileName.begin(), bookFileName.end()};
 }
 
 }  // namespace
 
 template <typename Char>
 void BookNameChoice<Char>::consider(std::basic_string_view<Char> name) {
-  if (!sameLetters(name, true))
+  if (!sameLetters(name, wanted_, true))
     return;
-  exactSeen_ = exactSeen_ || sameLetters(name, false);
+  exactSeen_ = exactSeen_ || sameLetters(name, wanted_, false);
   if (!first_ || name < std::basic_string_view<Char>(*first_))
     first_ = std::basic_string<Char>(name);
 }
 
 template <typename Char>
 std::basic_string<Char> BookNameChoice<Char>::chosen() const {
-  return exactSeen_ || !first_ ? exactName<Char>() : *first_;
+  return exactSeen_ || !first_ ? std::basic_string<Char>(wanted_.begin(), wanted_.end()) : *first_;
 }
 
 template class BookNameChoice<char>;

@@ -21,9 +21,16 @@ void runToTheEnd(ReaderState& reader) {
 
 }  // namespace
 
-int runBrowser(Host& host, const std::string& bookDirectory) {
+int runBrowser(Host& host, const std::string& bookDirectory,
+               std::optional<ContentsTable> ownContents) {
+  return runBrowserFor(host, bookDirectory, std::move(ownContents)).status;
+}
+
+RunOutcome runBrowserFor(Host& host, const std::string& bookDirectory,
+                         std::optional<ContentsTable> ownContents) {
   Machine machine(host);
   ReaderState reader(machine, bookDirectory);
+  reader.ownContents = std::move(ownContents);
   try {
     runToTheEnd(reader);
   } catch (const ProgramEnd&) {
@@ -35,7 +42,7 @@ int runBrowser(Host& host, const std::string& bookDirectory) {
     }
   }
   machine.finish();
-  return 0;
+  return RunOutcome{0, reader.book.createdEmpty()};
 }
 
 }  // namespace zorabel

@@ -11,9 +11,7 @@ namespace zorabel {
 
 namespace {
 
-constexpr float lastEntry = contentsEntries;
-// The window moves down from no further than this, so the last window shows 106 to 125.
-constexpr float lastMovingFirstVisible = 105;
+constexpr float windowRows = 20;
 constexpr std::int16_t menuToneHz = 500;
 constexpr float menuToneTicks = 4;
 
@@ -26,7 +24,11 @@ void moveUp(MenuState& menu) {
   }
 }
 
-void moveDown(MenuState& menu) {
+// The window moves down from no further than the entry count less twenty, so that the last
+// window ends on the last entry (106 to 125 for the built-in contents); a window of fewer
+// than twenty entries holds them all and never moves.
+void moveDown(MenuState& menu, float lastEntry) {
+  const float lastMovingFirstVisible = lastEntry - windowRows;
   if (menu.selection < lastEntry)
     menu.selection += 1;
   if (menu.selection > menu.lastVisible && menu.firstVisible <= lastMovingFirstVisible) {
@@ -43,7 +45,7 @@ void contentsMenu(ReaderState& reader) {
     if (key == keys::up) {
       moveUp(reader.menu);
     } else if (key == keys::down) {
-      moveDown(reader.menu);
+      moveDown(reader.menu, static_cast<float>(reader.contents.count()));
     } else if (key == keys::enter) {
       pageView(reader);
     } else if (key == keys::escape) {

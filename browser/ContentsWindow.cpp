@@ -1,5 +1,8 @@
 #include "browser/ContentsWindow.h"
 
+#include <algorithm>
+#include <string>
+
 #include "browser/ReaderState.h"
 #include "console/Numbers.h"
 #include "data/Contents.h"
@@ -7,8 +10,22 @@
 
 namespace zorabel {
 
+namespace {
+
+constexpr int windowRows = 20;
+constexpr int firstWindowRow = 3;
+
+}  // namespace
+
 void loadContentsTable(ReaderState& reader) {
-  reader.contents = parseContentsItems(builtInContentsItems());
+  reader.contents =
+      reader.ownContents ? *reader.ownContents : parseContentsItems(builtInContentsItems());
+}
+
+MenuState firstWindow(const ContentsTable& contents) {
+  MenuState menu;
+  menu.lastVisible = static_cast<float>(std::min(windowRows, contents.count()));
+  return menu;
 }
 
 void drawContentsWindow(ReaderState& reader) {
@@ -25,6 +42,11 @@ void drawContentsWindow(ReaderState& reader) {
     screen.printLine(reader.contents.entry(toInt16(number)).title);
     if (selected)
       screen.setColor(7, 0);
+  }
+  // Only a short contents leaves rows: they are blanked, as the page view may have used them.
+  for (++row; row < firstWindowRow + windowRows; ++row) {
+    screen.locate(row, 1);
+    screen.printLine(std::string(titleWidth, ' '));
   }
 }
 

@@ -1,6 +1,7 @@
 // ReaderState: the state of one run of the reader, shared by its modules.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "book/BookFile.h"
@@ -25,6 +26,7 @@ struct ReaderState {
   std::string bookDirectory;
   BookFile book;
   ContentsTable contents;
+  std::optional<ContentsTable> ownContents;  // from a contents file beside the book
   MenuState menu;
   ErrorTrap trap;
 };

@@ -48,7 +48,7 @@ void startUp(ReaderState& reader) {
   screen.setColor(7, 0);
   reader.book.openBookFile(reader.bookDirectory);
   loadContentsTable(reader);
-  reader.menu = MenuState{};
+  reader.menu = firstWindow(reader.contents);
   drawContentsWindow(reader);
   contentsMenu(reader);
 }

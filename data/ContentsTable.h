@@ -2,14 +2,22 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "console/Failure.h"
 
 namespace zorabel {
 
 inline constexpr int contentsEntries = 125;
 inline constexpr int titleWidth = 80;
+// The first lines the page view can open a section at: its first page and its last.
+inline constexpr int firstOpeningLine = 213;
+inline constexpr int lastOpeningLine = 10282;
 
 struct ContentsEntry {
   std::string title = std::string(titleWidth, ' ');  // always exactly 80 bytes
@@ -22,12 +30,39 @@ class ContentsTable {
   const ContentsEntry& entry(int number) const;
   ContentsEntry& entry(int number);
 
+  // How many entries are filled, from 1: 125 for the built-in data, 1 to 125 from a file.
+  int count() const { return count_; }
+  void setCount(int count) { count_ = count; }
+
  private:
   std::array<ContentsEntry, contentsEntries + 1> entries_{};
+  int count_ = contentsEntries;
 };
 
 // Reads 125 entries from contents item text: for each entry a quoted title item, then a
 // line-number item. Raises Failure 2 (wrong form), 4 (too few items), 6 (number overflow).
 ContentsTable parseContentsItems(std::string_view itemText);
+
+// Item text that cannot be read as a contents: the line (from 1) and what is wrong there.
+class ContentsError : public std::runtime_error {
+ public:
+  ContentsError(FailureCode code, std::size_t line, const std::string& what)
+      : std::runtime_error(what), code_(code), line_(line) {}
+  FailureCode code() const { return code_; }
+  std::size_t line() const { return line_; }
+
+ private:
+  FailureCode code_;
+  std::size_t line_;
+};
+
+struct ContentsFileTable {
+  ContentsTable table;
+  std::vector<int> cutTitles;  // the entries whose title was longer than 80 and was cut
+};
+
+// Reads the items of a contents file, in code page 437, by the same rules: 1 to 125 entries
+// up to the end of the text, each line number from 213 to 10282. Throws ContentsError.
+ContentsFileTable parseContentsFileItems(std::string_view itemText);
 
 }  // namespace zorabel

@@ -1,11 +1,12 @@
-// Any bytes as contents item text: the reader either fills a table or raises a Failure.
+// Any bytes as contents item text: the reader either fills a table or raises a Failure; read
+// as a contents file, it gives 1 to 125 entries within the page view or a ContentsError.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
-#include "data/ContentsTable.h"
 #include "console/Failure.h"
+#include "data/ContentsTable.h"
 
 namespace {
 
@@ -28,6 +29,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   } catch (const zorabel::Failure& failure) {
     if (!isReaderFailure(failure.code()))
+      std::abort();
+  }
+  try {
+    const zorabel::ContentsFileTable read = zorabel::parseContentsFileItems(text);
+    const zorabel::ContentsTable& table = read.table;
+    if (table.count() < 1 || table.count() > zorabel::contentsEntries)
+      std::abort();
+    for (int number = 1; number <= table.count(); ++number) {
+      const auto& entry = table.entry(number);
+      if (entry.title.size() != zorabel::titleWidth ||
+          entry.startLine < zorabel::firstOpeningLine || entry.startLine > zorabel::lastOpeningLine)
+        std::abort();
+    }
+  } catch (const zorabel::ContentsError& error) {
+    if (error.line() < 1 || error.line() > size + 1)
       std::abort();
   }
   return 0;

@@ -43,7 +43,8 @@ std::vector<ToneRequest> BrowserRun::tones() const {
 }
 
 BrowserRun runBrowserScript(const std::filesystem::path& directory,
-                            const std::vector<std::string>& tokens, ScriptOptions options) {
+                            const std::vector<std::string>& tokens, ScriptOptions options,
+                            std::optional<ContentsTable> ownContents) {
   std::vector<ScriptStep> steps;
   for (const auto& token : tokens) {
     const auto step = parseScriptToken(token);
@@ -55,7 +56,7 @@ BrowserRun runBrowserScript(const std::filesystem::path& directory,
   std::ostringstream json;
   ScriptHost host(options, std::move(steps), json);
   // Every way the program ends gives 0; anything else is a fault the caller must see.
-  if (const int status = runBrowser(host, directory.string()); status != 0)
+  if (const int status = runBrowser(host, directory.string(), std::move(ownContents)); status != 0)
     throw std::runtime_error("the program ended with status " + std::to_string(status));
   return {host.history()};
 }

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "data/ContentsTable.h"
 #include "harness/TempDirectory.h"
 #include "hosts/script/ScriptHost.h"
 
@@ -29,7 +31,8 @@ struct BrowserRun {
 };
 
 BrowserRun runBrowserScript(const std::filesystem::path& directory,
-                            const std::vector<std::string>& tokens, ScriptOptions options = {});
+                            const std::vector<std::string>& tokens, ScriptOptions options = {},
+                            std::optional<ContentsTable> ownContents = std::nullopt);
 
 // The row (3 to 22) drawn highlighted, or 0.
 int highlightedRow(const Frame& frame);

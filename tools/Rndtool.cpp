@@ -15,6 +15,8 @@
 #include "book/BookCheck.h"
 #include "book/BookFile.h"
 #include "book/BookUnpack.h"
+#include "book/ContentsFile.h"
+#include "book/Headings.h"
 #include "book/PageRecords.h"
 #include "book/TextChanges.h"
 #include "book/TextPacker.h"
@@ -38,7 +40,7 @@ Book files for the ZORABEL reader: fixed records of 80 code page 437 bytes, no l
         --records A-B  only records A to B (also A alone, or A- for A to the end)
         --numbers      put each record's number before its line
 
-  rndtool pack [--cp437] [--cut] [--at N] [--pad-to N] [--force] TEXT OUT
+  rndtool pack [--cp437] [--cut] [--at N] [--pad-to N] [--contents] [--force] TEXT OUT
       Make a book from a text (- reads standard input, and OUT - writes standard output):
       one record per line, filled with blanks to 80 bytes. Tabs become blanks to the next
       multiple of 8, a line longer than 80 is wrapped at a blank, a character that code
@@ -49,16 +51,22 @@ Book files for the ZORABEL reader: fixed records of 80 code page 437 bytes, no l
         --at N         the text's first line goes to record N, blank records before it
                        (213 is where the page view's first page begins)
         --pad-to N     add blank records up to record N (10301 covers the page view)
+        --contents     the text's headings, lines that begin "# " or "## ", make the
+                       contents: each heading on a record of its own, and tomarind.toc
+                       written beside OUT; --at 213 and --pad-to 10301 unless given
 
   rndtool check BOOK
       Tell whether BOOK reads as intended: its size, recordCount, a short last record,
       whether records 213 to 10301 (those the page view shows) are all there, every byte
       that would act on the screen or is NUL, by record and column, and, as a warning,
-      text in records that the reader never shows.
+      text in records that the reader never shows. A contents file beside BOOK
+      (tomarind.toc, in any case) is checked too: it must read, and every entry open
+      within the book; entries out of order and titles that would be cut are warned of.
 
-  rndtool contents
-      The contents built into the reader, one line an entry: its number, the record its
-      section begins at, and its title.
+  rndtool contents [DIRECTORY]
+      The contents the reader uses in DIRECTORY (the current one unless given): its
+      tomarind.toc when it has one, else the built-in contents; one line an entry: its
+      number, the record its section begins at, and its title.
 
   rndtool --help | --version
 
@@ -90,6 +98,7 @@ const std::map<std::string_view, std::vector<OptionRule>>& commandOptions() {
         {"--cut", false},
         {"--at", true},
         {"--pad-to", true},
+        {"--contents", false},
         {"--force", false}}},
       {"check", {}},
       {"contents", {}},
@@ -339,28 +348,91 @@ std::string packSummary(const TextPacker::Counts& counts, const ChangeTally& tal
   return records(counts.total()) + " written (" + parts + "); " + summarizeChanges(tally);
 }
 
+// The directory part of `path`, with its separator: "" for a name alone.
+std::string directoryOf(const std::string& path) {
+#ifdef _WIN32
+  const std::size_t slash = path.find_last_of("/\\:");
+#else
+  const std::size_t slash = path.rfind('/');
+#endif
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The contents file is refused as a whole, before anything is written, when the reader could
+// not open every heading.
+void checkHeadings(const std::vector<Heading>& headings, const std::string& sourceName) {
+  if (headings.empty()) {
+    throw FileError(sourceName +
+                    ": no heading: with --contents, lines that begin \"# \" or \"## \" make "
+                    "the contents");
+  }
+  if (headings.size() > static_cast<std::size_t>(contentsEntries)) {
+    throw FileError(sourceName + ": " + std::to_string(headings.size()) +
+                    " headings; a contents holds at most " + std::to_string(contentsEntries));
+  }
+  for (const Heading& heading : headings) {
+    if (heading.record < firstOpeningLine || heading.record > lastOpeningLine) {
+      throw FileError(sourceName + ": line " + std::to_string(heading.line) +
+                      ": the heading falls on record " + std::to_string(heading.record) +
+                      ", where the page view cannot open a section (213 to 10282)");
+    }
+  }
+}
+
+void noteHeadings(const std::vector<Heading>& headings, const std::string& sourceName,
+                  std::ostream& err) {
+  for (const Heading& heading : headings) {
+    const std::string where = "rndtool: " + sourceName + ": line " + std::to_string(heading.line);
+    if (heading.opening)
+      err << where << ": the text before the first heading is an entry, named by this line\n";
+    if (heading.cut)
+      err << where << ": title cut to " << titleWidth << " characters\n";
+  }
+}
+
 int pack(const CommandLine& line, std::istream& in, std::ostream& out, std::ostream& err) {
   requireFiles(line, 2, 2);
-  const PackOptions options{line.has("--cp437") ? TextEncoding::cp437 : TextEncoding::utf8,
-                            line.has("--cut") ? LongLines::cut : LongLines::wrap,
-                            parseRecordNumber(line, "--pad-to", 0, 0),
-                            parseRecordNumber(line, "--at", 1, 1)};
+  const bool withContents = line.has("--contents");
+  if (withContents && line.files[1] == "-")
+    throw UsageError("pack --contents writes the book beside its contents file: OUT cannot be -");
+  const PackOptions options{
+      line.has("--cp437") ? TextEncoding::cp437 : TextEncoding::utf8,
+      line.has("--cut") ? LongLines::cut : LongLines::wrap,
+      parseRecordNumber(line, "--pad-to", 0, withContents ? lastPageRecord : 0),
+      parseRecordNumber(line, "--at", 1, withContents ? firstPageRecord : 1)};
   const std::string& source = line.files[0];
   const std::string sourceName = source == "-" ? "standard input" : quotedName(source);
-  // The output first, so that a file that cannot be written is told before any change.
+  const std::string contentsPath = directoryOf(line.files[1]) + std::string(contentsFileName);
+  // The outputs first, so that a file that cannot be written is told before any change.
   Output output(line.files[1], replaceRule(line), out);
+  std::optional<AtomicFileWriter> contentsOutput;
+  if (withContents)
+    contentsOutput.emplace(contentsPath, replaceRule(line));
   PackReport report(output, err, sourceName);
   TextPacker packer(options, report);
+  HeadingSplitter headings(packer, options.firstRecord);
   try {
     const ListingBuffered listing(err);
-    readText(source, in, [&](std::string_view piece) { packer.add(piece); });
-    packer.finish();
+    readText(source, in, [&](std::string_view piece) {
+      withContents ? headings.add(piece) : packer.add(piece);
+    });
+    withContents ? headings.finish() : packer.finish();
   } catch (const TextError& error) {
     throw FileError(
         sourceName + ": " + error.what() +
         (options.encoding == TextEncoding::utf8 ? " (give --cp437 for a code page 437 text)" : ""));
   }
+  if (withContents) {
+    checkHeadings(headings.headings(), sourceName);
+    noteHeadings(headings.headings(), sourceName, err);
+    contentsOutput->write(contentsItemsFor(headings.headings()));
+  }
   output.commit();
+  if (contentsOutput) {
+    contentsOutput->commit();
+    err << "rndtool: " << headings.headings().size() << " contents entries written to "
+        << quotedName(contentsPath) << '\n';
+  }
   err << "rndtool: " << packSummary(packer.counts(), report.tally()) << '\n';
   for (const std::string& warning : hiddenTextWarnings(report.check()))
     err << "rndtool: warning: " << warning << '\n';
@@ -369,6 +441,38 @@ int pack(const CommandLine& line, std::istream& in, std::ostream& out, std::ostr
         << lastPageRecord << " fills the book to there\n";
   }
   return rndtoolDone;
+}
+
+// The contents file beside `book`, if any: whether the reader takes it and opens every entry
+// within the book; order and cut titles are only warned of.
+bool checkContentsBeside(const std::string& book, float recordCount, std::ostream& out) {
+  std::optional<FoundContents> found;
+  const std::string directory = directoryOf(book);
+  try {
+    found = readContentsBeside(directory.empty() ? "." : directory);
+  } catch (const ContentsFileError& error) {
+    out << "contents: " << error.what() << "; the reader refuses it\n";
+    return false;
+  }
+  if (!found)
+    return true;
+  const ContentsTable& table = found->read.table;
+  out << "contents: " << escapedName(found->name) << ", " << table.count() << " entries\n";
+  bool within = true;
+  for (int number = 1; number <= table.count(); ++number) {
+    const std::int16_t start = table.entry(number).startLine;
+    if (static_cast<float>(start) > recordCount) {
+      out << "  entry " << number << " opens at record " << start << ", past the book's end\n";
+      within = false;
+    }
+    if (number > 1 && start <= table.entry(number - 1).startLine) {
+      out << "  warning: entry " << number << " opens at record " << start << ", not after entry "
+          << number - 1 << "'s " << table.entry(number - 1).startLine << '\n';
+    }
+  }
+  for (const int number : found->read.cutTitles)
+    out << "  warning: entry " << number << "'s title is longer than 80 and is cut\n";
+  return within;
 }
 
 int check(const CommandLine& line, std::ostream& out) {
@@ -380,18 +484,22 @@ int check(const CommandLine& line, std::ostream& out) {
   });
   const BookCheck result = checker.result();
   out << "book: " << escapedName(line.files[0]) << '\n' << describeCheck(result);
-  return result.readsAsIntended() ? rndtoolDone : rndtoolFailed;
+  const bool contentsRead = checkContentsBeside(line.files[0], result.recordCount, out);
+  return result.readsAsIntended() && contentsRead ? rndtoolDone : rndtoolFailed;
 }
 
 int contents(const CommandLine& line, std::ostream& out) {
-  requireFiles(line, 0, 0);
+  requireFiles(line, 0, 1);
   ContentsTable table;
   try {
-    table = parseContentsItems(builtInContentsItems());
+    const auto found = readContentsBeside(line.files.empty() ? "." : line.files[0]);
+    table = found ? found->read.table : parseContentsItems(builtInContentsItems());
+  } catch (const ContentsFileError& error) {
+    throw FileError(std::string(error.what()) + "; the reader refuses it");
   } catch (const Failure& failure) {
     throw FileError("the built-in contents do not load: " + std::string(failure.message()));
   }
-  for (int number = 1; number <= contentsEntries; ++number) {
+  for (int number = 1; number <= table.count(); ++number) {
     const ContentsEntry& entry = table.entry(number);
     char columns[32];
     std::snprintf(columns, sizeof columns, "%3d %5d  ", number, entry.startLine);

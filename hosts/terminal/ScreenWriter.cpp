@@ -307,6 +307,11 @@ const std::string& shorter(const std::string& a, const std::string& b) {
 
 enum class Then { print, erase };
 
+// The rows of the grid the terminal shows.
+int shownRows(const ShownScreen& shown) {
+  return std::min(shown.size.rows, screenRows);
+}
+
 // Builds the bytes of one update and keeps the picture of the terminal in step with them.
 class Painter {
  public:
@@ -365,7 +370,9 @@ class Painter {
   // Writes the cells of `row` set in `mask`, and what is cheaper to write along with them.
   void paintRow(int row, const CellRow& next, const Columns& mask);
 
-  bool lineFeedStaysInside(int row) const { return row < screenRows && row != shown_.regionBottom; }
+  bool lineFeedStaysInside(int row) const {
+    return row < shownRows(shown_) && row != shown_.regionBottom;
+  }
 
  private:
   Cell erasedCell() const {
@@ -462,7 +469,7 @@ class Painter {
     if (to.row == at.row)
       return shorter(best, horizontal(column, to.column, pending));
     const int bandTop = shown_.regionTop;
-    const int bandBottom = shown_.regionBottom == 0 ? screenRows : shown_.regionBottom;
+    const int bandBottom = shown_.regionBottom == 0 ? shownRows(shown_) : shown_.regionBottom;
     if (features_.rowAddress) {
       // tmux keeps a pending wrap through a row address: only an absolute column may follow.
       best = shorter(best, csi + number(to.row) + 'd' + horizontal(column, to.column, pending));
@@ -706,7 +713,8 @@ std::optional<BandMove> findBandMove(const ShownScreen& shown, const CellGrid& n
   std::array<std::uint64_t, screenRows> shownHash{};
   std::array<std::uint64_t, screenRows> nextHash{};
   std::uint32_t fresh = 0;  // the shown rows, nothing of them stale
-  for (int r = 0; r < screenRows; ++r) {
+  const int rowsShown = shownRows(shown);
+  for (int r = 0; r < rowsShown; ++r) {
     nextHash[r] = rowHash(next[r]);
     if (shown.stale[r].any())
       continue;
@@ -724,7 +732,7 @@ std::optional<BandMove> findBandMove(const ShownScreen& shown, const CellGrid& n
   }
   // rowsAt[k + 24]: the rows r whose content is now in fresh row r + k.
   std::array<std::uint32_t, 2 * screenRows - 1> rowsAt{};
-  for (int r = 0; r < screenRows; ++r) {
+  for (int r = 0; r < rowsShown; ++r) {
     for (std::uint32_t sources = buckets[nextHash[r] & bucketBits]; sources != 0;
          sources &= sources - 1) {
       const int from = std::countr_zero(sources);
@@ -836,7 +844,8 @@ void ScreenWriter::update(ShownScreen& now, const CellGrid& next, std::string& b
     painter.clearAll();
   std::array<RowChange, screenRows> changes;
   bool changed = false;
-  for (int r = 0; r < screenRows; ++r) {
+  // Rows past the terminal's last are never written.
+  for (int r = 0; r < shownRows(now); ++r) {
     changes[r] = rowChange(now, r, next[r], *this);
     changed = changed || changes[r].count > 0;
   }
@@ -859,7 +868,47 @@ void ScreenWriter::update(ShownScreen& now, const CellGrid& next, std::string& b
     bytes += "\x1b[?2026l";
 }
 
-std::string ScreenWriter::paintRows(const CellGrid& grid, TerminalSize size) const {
+// Blanks on black in the terminal's own colours (the pen unknown after them), the rest exact;
+// the tail of such blanks, and in a wider terminal everything past the grid, erased.
+std::string ScreenWriter::rowInOwnColours(const CellRow& row, TerminalSize size,
+                                          std::optional<Pen>& pen) const {
+  const int columns = std::min(size.columns, screenColumns);
+  int end = columns;
+  while (end > 0 && leftToTerminal(row[end - 1]))
+    --end;
+  std::string out;
+  bool plain = false;
+  const auto usePlain = [&] {
+    if (!plain)
+      out += "\x1b[m";
+    pen.reset();
+    plain = true;
+  };
+  if (size.columns > screenColumns) {
+    usePlain();
+    out += "\x1b[K";
+  }
+  for (int c = 0; c < end; ++c) {
+    if (leftToTerminal(row[c])) {
+      usePlain();
+      out += ' ';
+      continue;
+    }
+    const Pen want = looks_[row[c].attribute];
+    out += renditionChange(pen, want, features_.colours);
+    pen = want;
+    plain = false;
+    out += glyphs_[row[c].character];
+  }
+  if (end < columns) {
+    usePlain();
+    out += "\x1b[K";
+  }
+  return out;
+}
+
+std::string ScreenWriter::paintRows(const CellGrid& grid, TerminalSize size,
+                                    int ownColoursFrom) const {
   const int rows = std::min(size.rows, screenRows);
   const int columns = std::min(size.columns, screenColumns);
   // Wider than the grid: each row is first erased whole in the terminal's own colours.
@@ -868,6 +917,12 @@ std::string ScreenWriter::paintRows(const CellGrid& grid, TerminalSize size) con
   std::optional<Pen> pen;
   for (int r = 0; r < rows; ++r) {
     const CellRow& row = grid[r];
+    if (r + 1 >= ownColoursFrom) {
+      out += rowInOwnColours(row, size, pen);
+      if (r + 1 < rows)
+        out += "\r\n";
+      continue;
+    }
     if (wider) {
       out += "\x1b[m\x1b[K";
       pen.reset();

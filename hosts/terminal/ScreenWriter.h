@@ -78,8 +78,10 @@ class ScreenWriter {
 
   // The whole grid for a screen that knows nothing of it (the normal screen at the end):
   // rows from the cursor down, one after the other, with line ends between them. A terminal
-  // smaller than the grid shows its top left corner.
-  std::string paintRows(const CellGrid& grid, TerminalSize size = {}) const;
+  // smaller than the grid shows its top left corner. From grid row `ownColoursFrom` on, the
+  // blanks on black are left in the terminal's own colours, for what the shell writes there.
+  std::string paintRows(const CellGrid& grid, TerminalSize size = {},
+                        int ownColoursFrom = screenRows + 1) const;
 
   const TerminalFeatures& features() const { return features_; }
   const std::string& glyph(std::uint8_t code) const { return glyphs_[code]; }
@@ -98,6 +100,12 @@ class ScreenWriter {
   }
 
  private:
+  bool leftToTerminal(Cell cell) const {
+    return isBlank(cell.character) && looks_[cell.attribute].background == 0 &&
+           !looks_[cell.attribute].reverse;
+  }
+  std::string rowInOwnColours(const CellRow& row, TerminalSize size, std::optional<Pen>& pen) const;
+
   TerminalFeatures features_;
   std::array<std::string, 256> glyphs_;
   // Looked up, not worked out: every cell of every frame is compared.

@@ -76,11 +76,54 @@ std::vector<std::string> wordsOf(const std::string& text, std::size_t width) {
   return words;
 }
 
+// The row a terminal one row short leaves out while it can: blank in the menu, the pages and
+// the closing notice.
+constexpr int firstRowToLeaveOut = 23;
+
+bool isBlankRow(const CellRow& row) {
+  return std::all_of(row.begin(), row.end(), [](Cell cell) {
+    return ScreenWriter::isBlank(cell.character) && (cell.attribute & 0x70) == 0;
+  });
+}
+
+// Rows `a` to `b`, in either order, all blank.
+bool blankBetween(const CellGrid& cells, int a, int b) {
+  for (int r = std::min(a, b); r <= std::max(a, b); ++r) {
+    if (!isBlankRow(cells[r - 1]))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+std::optional<int> rowToLeaveOut(const CellGrid& cells, std::optional<int> before) {
+  // Moving the row left out across blank rows changes nothing that shows.
+  if (before && isBlankRow(cells[*before - 1]) && !blankBetween(cells, *before, firstRowToLeaveOut))
+    return before;
+  if (isBlankRow(cells[firstRowToLeaveOut - 1]))
+    return firstRowToLeaveOut;
+  const int near = before.value_or(firstRowToLeaveOut);
+  for (int distance = 1; distance < screenRows; ++distance) {
+    for (const int row : {near + distance, near - distance}) {
+      if (row >= 1 && row <= screenRows && isBlankRow(cells[row - 1]))
+        return row;
+    }
+  }
+  return std::nullopt;
+}
+
+CellGrid withRowLeftOut(const CellGrid& cells, int leftOut) {
+  CellGrid shown = cells;
+  std::copy(cells.begin() + leftOut, cells.end(), shown.begin() + (leftOut - 1));
+  shown[screenRows - 1].fill(Cell{});
+  return shown;
+}
 
 std::vector<std::string> sizeNotice(TerminalSize have) {
   const std::string text = "ZORABEL needs a terminal of " + sizeText(TerminalSize{}) +
-                           "; this one is " + sizeText(have) + ". Please enlarge it.";
+                           "; this one is " + sizeText(have) +
+                           ". Please enlarge it, or press Ctrl+C to quit.";
   const auto width = static_cast<std::size_t>(std::max(have.columns, 1));
   std::vector<std::string> lines;
   for (const std::string& word : wordsOf(text, width)) {
@@ -141,7 +184,7 @@ void TerminalHost::takeTerminal() {
     bytes += "\x1b[?7l";
   if (kittyKeys_)
     bytes += kittyKeysOn;
-  if (!answersIn_)
+  if (!answersIn_ && profile_.askTerminal)
     bytes += terminalQuestions;
   taken_ = Taken::yes;
   armEmergencyRestore();
@@ -234,13 +277,24 @@ void TerminalHost::present(const Frame& frame) {
   presented_ = true;
   if (taken_ == Taken::no || hungUp_)
     return;
-  if (tooSmall()) {
+  if (shortByOne())
+    leftOut_ = rowToLeaveOut(frame.cells, leftOut_);
+  if (cannotShow()) {
     if (!waitingToGrow(now()))
       showSizeNotice();
     return;
   }
-  writer_.update(shown_, frame.cells, output_);
+  if (noticeFor_)
+    forgetScreen();  // the notice goes: the screen is painted whole
+  writer_.update(shown_, cellsToShow(frame), output_);
   write(output_);
+}
+
+const CellGrid& TerminalHost::cellsToShow(const Frame& frame) {
+  if (!shortByOne())
+    return frame.cells;
+  shortCells_ = withRowLeftOut(frame.cells, *leftOut_);
+  return shortCells_;
 }
 
 void TerminalHost::showSizeNotice() {
@@ -259,7 +313,14 @@ void TerminalHost::showSizeNotice() {
 }
 
 // While the screen cannot be seen, a key must not act: the user would not see what it did.
+// Ctrl+C, which the program would only beep at, ends it here instead: the user chose to leave.
 void TerminalHost::dropUnseen(const KeyPress& press) {
+  constexpr std::uint8_t ctrlC = 3;
+  if (press.key && press.key->character == ctrlC) {
+    stop_ = HostStop::Reason::terminated;
+    leftUnseen_ = true;
+    return;
+  }
   if (press.key && noticeFor_ && !bellRungForNotice_) {
     // Rung now: the wait that dropped the key goes on, and owed bells ring only between waits.
     ringBell();
@@ -283,8 +344,12 @@ void TerminalHost::forgetScreen() {
 
 void TerminalHost::readTerminalSize() {
   winsize size{};
-  if (ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
-    size_ = TerminalSize{size.ws_row, size.ws_col};
+  if (ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    const TerminalSize now{size.ws_row, size.ws_col};
+    if (now != size_)
+      leftOut_.reset();  // painted whole at the new size: the row is chosen afresh
+    size_ = now;
+  }
 }
 
 std::optional<KeyPress> TerminalHost::nextKeyPress(std::optional<Instant> deadline, WaitReason) {
@@ -300,7 +365,7 @@ void TerminalHost::collect() {
 bool TerminalHost::catchUp(Instant at) {
   if (hungUp_)
     throw HostStop{HostStop::Reason::hangUp};
-  if (tooSmall() && !noticeFor_ && !waitingToGrow(at))
+  if (cannotShow() && !noticeFor_ && !waitingToGrow(at))
     showSizeNotice();
   if (!decoder_.pending() || at < escapeDeadline_)
     return false;
@@ -375,7 +440,7 @@ void TerminalHost::take(const std::vector<DecodedInput>& inputs) {
   for (const auto& input : inputs) {
     if (auto* reply = std::get_if<TerminalReply>(&input)) {
       answer(*reply);
-    } else if (tooSmall()) {
+    } else if (cannotShow()) {
       dropUnseen(std::get<KeyPress>(input));
     } else {
       presses_.push(std::get<KeyPress>(input));
@@ -532,13 +597,20 @@ void TerminalHost::writeKeyboardFlags(std::uint8_t flags) {
 void TerminalHost::finish(const Frame& frame) {
   if (taken_ == Taken::no)
     return;
-  if (hungUp_) {  // nobody to show anything to: end quietly
+  if (hungUp_ || leftUnseen_) {  // nobody to show anything to, or nothing the user saw
     giveBack();
     return;
   }
   // The last screen stays on the normal screen, below what was there, as the PC left it; a
   // terminal too small for it shows its top left corner.
   readTerminalSize();
+  const CellGrid* cells = &frame.cells;
+  int cursorRow = frame.cursor.row;
+  if (shortByOne() && (leftOut_ = rowToLeaveOut(frame.cells, leftOut_))) {
+    cells = &cellsToShow(frame);
+    if (cursorRow > *leftOut_)
+      --cursorRow;
+  }
   const int rows = std::min(size_.rows, screenRows);
   std::string bytes = restoreBytes();
   bytes += '\r';
@@ -548,10 +620,11 @@ void TerminalHost::finish(const Frame& frame) {
   // A row that reaches the terminal's edge must not wrap where the wrap is not deferred.
   if (profile_.autowrapOff)
     bytes += "\x1b[?7l";
-  bytes += writer_.paintRows(frame.cells, size_);
+  // The shell writes on from the cursor's row: there the blanks keep the terminal's colours.
+  bytes += writer_.paintRows(*cells, size_, cursorRow);
   if (profile_.autowrapOff)
     bytes += "\x1b[?7h";
-  const int up = rows - std::min(frame.cursor.row, rows);
+  const int up = rows - std::min(cursorRow, rows);
   if (up > 0)
     bytes += "\x1b[" + std::to_string(up) + "A";
   bytes += "\r";

@@ -25,6 +25,14 @@ namespace zorabel {
 // lines no wider than the terminal, as many as it has rows for.
 std::vector<std::string> sizeNotice(TerminalSize have);
 
+// A terminal one row short of the screen shows it with one blank row left out. The row left
+// out before stays so while it is blank, so that no row moves; otherwise row 23, the one the
+// menu, the pages and the closing notice leave blank, or else the blank row nearest the one
+// before. Nothing when no row is blank.
+std::optional<int> rowToLeaveOut(const CellGrid& cells, std::optional<int> before);
+// The screen without row `leftOut`: the rows below it one row up, the last row blank.
+CellGrid withRowLeftOut(const CellGrid& cells, int leftOut);
+
 class TerminalHost final : public Host, private KeySource {
  public:
   // `terminalFd` is the controlling terminal, open for reading and writing; the host closes
@@ -71,7 +79,14 @@ class TerminalHost final : public Host, private KeySource {
   void repaint();
   void forgetScreen();
   void readTerminalSize();
-  bool tooSmall() const { return size_.rows < screenRows || size_.columns < screenColumns; }
+  // One row short: the screen is shown with a blank row left out, while it has one.
+  bool shortByOne() const { return size_.rows == screenRows - 1 && size_.columns >= screenColumns; }
+  bool tooSmall() const {
+    return (size_.rows < screenRows || size_.columns < screenColumns) && !shortByOne();
+  }
+  // The screen cannot be shown: the notice stands in for it, and keys are dropped.
+  bool cannotShow() const { return tooSmall() || (shortByOne() && presented_ && !leftOut_); }
+  const CellGrid& cellsToShow(const Frame& frame);
   void askToGrow();
   bool waitingToGrow(Instant at) const { return tooSmall() && !noticeFor_ && at < growUntil_; }
   void showSizeNotice();
@@ -106,6 +121,7 @@ class TerminalHost final : public Host, private KeySource {
   int fileFlags_ = -1;  // the descriptor's own, put back with the modes
   Taken taken_ = Taken::no;
   bool hungUp_ = false;
+  bool leftUnseen_ = false;               // Ctrl+C while the screen could not be shown
   std::optional<HostStop::Reason> stop_;  // a signal has ended the run
   std::vector<int> deferredSignals_;      // heard during a write, acted on at the next wait
   bool bellOwed_ = false;
@@ -117,6 +133,8 @@ class TerminalHost final : public Host, private KeySource {
   Frame frame_{};
   bool presented_ = false;
   TerminalSize size_;
+  std::optional<int> leftOut_;             // in a terminal one row short, the screen row not shown
+  CellGrid shortCells_{};                  // the screen without that row
   std::optional<TerminalSize> noticeFor_;  // the size the notice on the terminal names
   Instant growUntil_{Instant::min()};      // until then the terminal may still grow
   bool bellRungForNotice_ = false;

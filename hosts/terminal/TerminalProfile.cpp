@@ -39,6 +39,45 @@ TerminfoValues plainAnsi() {
   return values;
 }
 
+// Inside tmux or GNU screen the multiplexer draws the screen, whatever terminal TERM names:
+// an entry of another terminal claims what the multiplexer may not do. Its own entries
+// (TERM=tmux* or screen*) say what it does.
+bool namesAMultiplexer(const std::string& term) {
+  return startsWith(term, "tmux") || startsWith(term, "screen");
+}
+
+// tmux fills the rows that its scrolling brings in with the default background, not the
+// pen's, so it has no back-colour erase, and it repeats only an ASCII character. Its own
+// entries claim neither, nor erasing characters.
+void limitToTmux(TerminalFeatures& f) {
+  f.backColourErase = false;
+  f.repeatCharacter = false;
+  f.eraseCharacters = false;
+}
+
+// GNU screen repeats no character and mixes colours with 24-bit values.
+void limitToScreen(TerminalFeatures& f) {
+  f.backColourErase = false;
+  f.repeatCharacter = false;
+  f.eraseCharacters = false;
+  if (f.colours == ColourMode::direct)
+    f.colours = ColourMode::sixteen;
+}
+
+// For a terminal nobody has tried: only cursor moves, colours and plain text.
+void limitToPlain(TerminalProfile& profile) {
+  TerminalFeatures& f = profile.features;
+  f.backColourErase = false;
+  f.scrollRegion = false;
+  f.scrollUpDown = false;
+  f.repeatCharacter = false;
+  f.eraseCharacters = false;
+  f.columnAddress = false;
+  f.rowAddress = false;
+  f.synchronizedOutput = false;
+  profile.askTerminal = false;
+}
+
 }  // namespace
 
 std::optional<std::string> refusalFor(const TerminalEnvironment& environment) {
@@ -80,6 +119,14 @@ TerminalProfile decideProfile(const TerminalEnvironment& environment,
   f.rowAddress = values.rowAddress;
   f.synchronizedOutput = values.synchronizedOutput;
   profile.autowrapOff = !f.deferredWrap;
+  if (!namesAMultiplexer(environment.term)) {
+    if (!environment.tmux.empty())
+      limitToTmux(f);
+    if (!environment.screenSession.empty())
+      limitToScreen(f);
+  }
+  if (!environment.plain.empty())
+    limitToPlain(profile);
   profile.encoding = utf8 ? InputEncoding::utf8 : InputEncoding::latin1;
   if (startsWith(environment.term, "rxvt"))
     profile.dialect = KeyDialect::rxvt;

@@ -18,6 +18,9 @@ struct TerminalEnvironment {
   std::string lcCtype;
   std::string lang;
   std::string sshConnection;
+  std::string tmux;           // TMUX: inside tmux, which draws the screen
+  std::string screenSession;  // STY: inside GNU screen, which draws the screen
+  std::string plain;          // ZORABEL_PLAIN_TERMINAL: no optional capability at all
 };
 
 // What terminfo says of the terminal.
@@ -44,6 +47,8 @@ struct TerminalProfile {
   std::chrono::milliseconds escapeTimeout{25};
   // Without the deferred wrap, autowrap is switched off so that column 80 never scrolls.
   bool autowrapOff = false;
+  // Whether the terminal is asked what it offers (the kitty keyboard, synchronized output).
+  bool askTerminal = true;
 };
 
 // Why the program cannot run here, before it touches anything; nothing when it can.

@@ -12,6 +12,7 @@
   const context = canvas.getContext("2d");
   const body = document.body;
   const bookDirectory = "/book";
+  const contentsPath = bookDirectory + "/tomarind.toc";
   // The test mode: ?test, with the replay's start time (time=HH:MM:SS.CC) and flags=N.
   const query = new URLSearchParams(location.search);
   const testMode = query.has("test");
@@ -51,14 +52,20 @@
     })).catch(() => null);
   }
   const rememberedFiles = onShelf("readonly", (files) => files.getAll()).then((all) => all || []);
-  const remember = (name, bytes) => onShelf("readwrite", (files) => files.put({ name, bytes }));
+  // A book and its contents file are kept together: a book kept without one drops the one
+  // kept before, which was the other book's.
+  const rememberBook = (book, contents) => onShelf("readwrite", (files) => {
+    if (book) files.put({ name: "tomarind.rnd", bytes: book });
+    return contents ? files.put({ name: "tomarind.toc", bytes: contents }) : files.delete("tomarind.toc");
+  });
+  const forgetContents = () => onShelf("readwrite", (files) => files.delete("tomarind.toc"));
   const forgetAll = () => onShelf("readwrite", (files) => files.clear());
 
   // The screen fits whole inside the window: a whole multiple of device pixels when at least
   // its own size fits, every pixel square and crisp; smaller, scaled down keeping its shape.
   // Whole device pixels for its place too, so the multiple stays exact.
   const reader = document.getElementById("reader");
-  const below = ["keys", "ended", "books"].map((id) => document.getElementById(id));
+  const below = ["keys", "ended", "books", "refused"].map((id) => document.getElementById(id));
   function fit() {
     const ratio = window.devicePixelRatio || 1;
     const others = below.reduce((sum, element) => sum + element.offsetHeight, 0);
@@ -121,12 +128,29 @@
     body.classList.toggle("remembered", remembered);
     fit();
   }
-  function openBook(file) {
-    if (!file || !Module.zorabelHost) return;
-    file.arrayBuffer().then((bytes) => {
-      FS.writeFile(bookDirectory + "/tomarind.rnd", new Uint8Array(bytes));
+  const refused = document.getElementById("refused");
+  function showRefused(problem) {
+    refused.textContent = problem ? "The contents file was refused: " + problem : "";
+    refused.hidden = !problem;
+    fit();
+  }
+  // A book, its contents file (a name ending in .toc), or both together. A book chosen
+  // without one drops the contents file of the book before it. They are kept before the
+  // reader starts again, so that a refusal it finds drops the contents file kept.
+  function openBook(fileList) {
+    const files = Array.from(fileList || []);
+    const contents = files.find((file) => /\.toc$/i.test(file.name));
+    const book = files.find((file) => file !== contents);
+    if ((!book && !contents) || !Module.zorabelHost) return;
+    const read = (file) => (file ? file.arrayBuffer() : Promise.resolve(null));
+    Promise.all([read(book), read(contents)]).then(([bookBytes, contentsBytes]) => {
+      if (bookBytes) FS.writeFile(bookDirectory + "/tomarind.rnd", new Uint8Array(bookBytes));
+      if (contentsBytes) FS.writeFile(contentsPath, new Uint8Array(contentsBytes));
+      else if (FS.analyzePath(contentsPath).exists) FS.unlink(contentsPath);
+      showRefused("");
+      const kept = rememberBook(bookBytes, contentsBytes);
       Module._zorabel_restart(Module.zorabelHost);
-      return remember("tomarind.rnd", bytes).then((kept) => showRemembered(kept !== null));
+      return kept.then((done) => showRemembered(done !== null));
     }).catch((error) => alert("The book could not be read: " + error));
   }
   function forgetBooks() {
@@ -134,6 +158,7 @@
       for (const name of FS.readdir(bookDirectory))
         if (name !== "." && name !== "..") FS.unlink(bookDirectory + "/" + name);
       document.getElementById("book").value = "";
+      showRefused("");
       showRemembered(false);
       Module._zorabel_restart(Module.zorabelHost);
     });
@@ -170,7 +195,7 @@
     zorabelReady(host) {
       Module.zorabelHost = host;
       document.getElementById("book").addEventListener("change", (event) => {
-        openBook(event.target.files[0]);
+        openBook(event.target.files);
         event.target.blur();
       });
       document.getElementById("again").addEventListener("click", (event) => {
@@ -189,8 +214,15 @@
       document.addEventListener("drop", (event) => {
         event.preventDefault();
         body.classList.remove("dropping");
-        openBook(event.dataTransfer.files[0]);
+        openBook(event.dataTransfer.files);
       });
+    },
+    // The reader refused the contents file: it is told under the screen and dropped, here
+    // and from the books kept, so the book reads with the built-in contents.
+    zorabelRefused(problem) {
+      showRefused(problem);
+      FS.unlink(contentsPath);
+      forgetContents();
     },
     zorabelEnded(ended) {
       document.getElementById("ended").style.visibility = ended ? "visible" : "hidden";

@@ -81,6 +81,40 @@ TEST(ZorabelCommand, HelpVersionAndUsageErrors) {
   EXPECT_FALSE(fs::exists(dir.path() / "books" / "tomarind.rnd")) << "nothing ran";
 }
 
+// Nowhere to show the reader: the reason, and a status a script or a launcher can tell from
+// a run that showed it.
+TEST(ZorabelCommand, NoTerminalToShowTheReaderInFails) {
+  TempDirectory dir;
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  struct Case {
+    const char* term;  // nullptr: unset
+    std::string err;
+  };
+  const Case cases[] = {
+      {"xterm", "zorabel: there is no terminal to run in; start zorabel from a terminal window\n"},
+      {nullptr,
+       "zorabel: TERM is not set, so the terminal is unknown; run zorabel in a terminal window\n"},
+      {"dumb",
+       "zorabel: this terminal (TERM=dumb) cannot show a full screen; run zorabel in a terminal "
+       "window\n"},
+  };
+  const char* const saved = std::getenv("TERM");
+  const std::string savedTerm = saved ? saved : "";
+  for (const Case& c : cases) {
+    if (c.term)
+      setenv("TERM", c.term, 1);
+    else
+      unsetenv("TERM");
+    const Outcome outcome = runZorabel(dir, "");
+    EXPECT_EQ(outcome.status, 1) << (c.term ? c.term : "TERM unset");
+    EXPECT_EQ(outcome.err, c.err);
+  }
+  if (saved)
+    setenv("TERM", savedTerm.c_str(), 1);
+  EXPECT_FALSE(fs::exists(dir.path() / "tomarind.rnd")) << "nothing ran";
+}
+
 // --window where there is no display to open it on: the reason, as with no terminal.
 TEST(ZorabelCommand, WindowWithoutADisplaySaysWhy) {
   TempDirectory dir;
@@ -88,7 +122,7 @@ TEST(ZorabelCommand, WindowWithoutADisplaySaysWhy) {
   unsetenv("WAYLAND_DISPLAY");
   const Outcome outcome = runZorabel(dir, "--window");
 #ifdef ZORABEL_HAVE_WINDOW
-  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.err.rfind("zorabel: cannot open a window: ", 0), 0u) << outcome.err;
 #else
   EXPECT_EQ(outcome.status, 2);

@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "browser/Browser.h"
 #include "console/KeyInput.h"
 #include "console/PcTimer.h"
 #include "data/Contents.h"
@@ -92,6 +93,111 @@ TEST_F(ContentsMenuTest, SecondToneWaitsForTheFirstAndTheNextKeyIsStillRead) {
   ASSERT_EQ(tones.size(), 2u);
   EXPECT_EQ(tones[1].start - tones[0].start, fineStepsDuration(132));
   EXPECT_EQ(highlightedRow(run.keyScreens().back()), 4) << "the Down came after the wait";
+}
+
+// A contents of `count` entries, entry n titled "Own n" and opening at record 300 + 7n.
+ContentsTable ownContents(int count) {
+  std::string items;
+  for (int n = 1; n <= count; ++n)
+    items += "\"Own " + std::to_string(n) + "\"\n" + std::to_string(300 + 7 * n) + "\n";
+  return parseContentsFileItems(items).table;
+}
+
+struct OwnWindow {
+  int first = 0;     // the entry on row 3
+  int selected = 0;  // the highlighted entry
+  int rows = 0;      // rows 3 to 22 that show an entry; the rest are blank
+  friend bool operator==(const OwnWindow&, const OwnWindow&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const OwnWindow& w) {
+    return out << "first " << w.first << ", selected " << w.selected << ", rows " << w.rows;
+  }
+};
+
+OwnWindow ownWindowOf(const Frame& screen) {
+  OwnWindow window;
+  for (int row = 3; row <= 22; ++row) {
+    const std::string text = rowChars(screen, row);
+    if (text == std::string(80, ' '))
+      continue;
+    ++window.rows;
+    EXPECT_EQ(text.rfind("Own ", 0), 0u) << "row " << row << ": " << text;
+    if (row == 3)
+      window.first = std::stoi(text.substr(4));
+  }
+  window.selected = window.first + highlightedRow(screen) - 3;
+  return window;
+}
+
+// A short contents shows only its own rows and the menu keeps within them; a long one moves
+// its window as the built-in one does. Enter opens every entry at its own record.
+TEST(OwnContents, WindowAndMovesKeepWithinTheEntries) {
+  TempDirectory dir;
+  writeTestBook(dir.path(), 10301);
+  for (const int count : {1, 12, 19, 20, 21, 125}) {
+    const int shown = std::min(count, 20);
+    const int lastFirst = count - shown + 1;
+    struct Case {
+      std::vector<std::string> keys;
+      OwnWindow window;
+    };
+    const Case cases[] = {
+        {{"up"}, {1, 1, shown}},
+        {repeated("down", count - 1), {lastFirst, count, shown}},
+        {repeated("down", count + 2), {lastFirst, count, shown}},
+        {repeated("down", count + 2) + repeated("up", shown - 1), {lastFirst, lastFirst, shown}},
+        {repeated("down", count + 2) + repeated("up", count + 2), {1, 1, shown}},
+    };
+    for (const Case& c : cases) {
+      const BrowserRun run = runBrowserScript(dir.path(), c.keys, {}, ownContents(count));
+      EXPECT_EQ(ownWindowOf(run.keyScreens().back()), c.window)
+          << count << " entries, " << c.keys.size() << " keys";
+      EXPECT_TRUE(run.tones().empty());
+    }
+    // Enter on each entry, and back: the page begins at the entry's record.
+    std::vector<std::string> keys;
+    for (int n = 1; n <= count; ++n)
+      keys = keys + std::vector<std::string>{"enter", "esc", "down"};
+    const auto screens = runBrowserScript(dir.path(), keys, {}, ownContents(count)).keyScreens();
+    for (int n = 1; n <= count; ++n) {
+      EXPECT_EQ(rowChars(screens[static_cast<std::size_t>(3 * n - 2)], 3), testRecord(300 + 7 * n))
+          << count << " entries, entry " << n;
+    }
+  }
+}
+
+// FNV-1a: enough to tell one replay's output from another's.
+std::uint64_t fingerprint(std::string_view bytes) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char c : bytes)
+    hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return hash;
+}
+
+// With no contents file beside the book, every screen and tone is the one the reader gave
+// before contents files were read (the figures were taken from that build's replay output).
+TEST(BuiltInContents, ScreensAreThoseOfTheReaderBeforeContentsFiles) {
+  TempDirectory dir;
+  writeTestBook(dir.path(), 10301);
+  struct Case {
+    std::vector<std::string> keys;
+    std::uint64_t fingerprint;
+  };
+  const Case cases[] = {
+      {repeated("down", 130) + repeated("up", 25) +
+           std::vector<std::string>{"enter", "pgdn", "end", "home", "up", "esc", "x", "esc"},
+       5164921523406090072ull},
+      {{"up", "enter", "esc", "down", "down", "down", "enter", "esc", "esc"},
+       1839227362372283523ull},
+  };
+  for (const Case& c : cases) {
+    std::vector<ScriptStep> steps;
+    for (const std::string& key : c.keys)
+      steps.push_back(*parseScriptToken(key));
+    std::ostringstream json;
+    ScriptHost host({}, std::move(steps), json);
+    runBrowser(host, dir.path().string());
+    EXPECT_EQ(fingerprint(json.str()), c.fingerprint) << c.keys.size() << " keys";
+  }
 }
 
 TEST(ReadCommandKey, UpperCasesLettersAndExtendedCodesInTheirRange) {

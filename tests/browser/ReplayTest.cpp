@@ -89,6 +89,29 @@ TEST(Replay, BadArgumentsAreUsageErrors) {
   }
 }
 
+// The contents file is read before anything else: a bad one ends the replay with one message,
+// and the book that would otherwise be created is not.
+TEST(Replay, TakesTheContentsFileBesideTheBookOrRefusesIt) {
+  TempDirectory dir;
+  testing::writeFile((dir.path() / "TOMARIND.toc").string(), "\"Only one\"\n214\n\"Two\"\n");
+  const Result bad = replay(dir, "down");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.out,
+            "zorabel-replay: TOMARIND.toc: line 3: the title has no line number after it\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "tomarind.rnd"));
+
+  testing::writeFile((dir.path() / "TOMARIND.toc").string(),
+                     "\"Only one\"\n214\n\"Two\"\n\n  215\n");
+  const Result good = replay(dir, "down");
+  ASSERT_EQ(good.status, 0) << good.out;
+  const auto events = lines(good.out);
+  ASSERT_EQ(events.size(), 3u);
+  for (const auto& event : {events[0], events[1]}) {
+    EXPECT_NE(event.find(R"("Only one )"), std::string::npos);
+    EXPECT_NE(event.find(R"("Two )"), std::string::npos);
+  }
+}
+
 TEST(Replay, HelpAndVersionGoToStandardOutput) {
   TempDirectory dir;
   const Result help = replay(dir, "--help 2>/dev/null");

@@ -61,7 +61,8 @@ inline std::vector<std::int16_t> readRawSamples(const std::filesystem::path& pat
   std::ifstream in(path, std::ios::binary);
   const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
   std::vector<std::int16_t> samples(bytes.size() / 2);
-  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  if (!samples.empty())  // an empty vector's data() may be null, which memcpy must not get
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
   return samples;
 }
 

@@ -114,6 +114,30 @@ TEST_F(ZorabelInTerminal, ResizeRepaintsAndTooSmallShowsANotice) {
   EXPECT_EQ(screen.rowText(1).substr(0, 18), "           ZORABEL");
 }
 
+// All rows one after another: a line longer than a row reads whole.
+std::string screenText(EmulatedTerminal& terminal) {
+  std::string text;
+  for (int r = 1; r <= terminal.rows(); ++r)
+    text += terminal.rowText(r);
+  return text;
+}
+
+TEST_F(ZorabelInTerminal, MissingBookIsCreatedAndSaidOnceTheTerminalIsGivenBack) {
+  ZorabelOnEmulatedTerminal program(directory_);
+  auto& screen = program.terminal();
+  ASSERT_TRUE(program.pumpUntil([&] { return highlighted(screen, 3); }, 3 * second));
+  EXPECT_EQ(screenText(screen).find("no book"), std::string::npos) << "not over the screen";
+  EXPECT_TRUE(fs::exists(directory_ / "tomarind.rnd"));
+  kill(program.pid(), SIGTERM);
+  ASSERT_TRUE(program.pumpUntil([&] { return program.exitStatus().has_value(); }, 3 * second));
+  program.pumpUntil([] { return false; }, std::chrono::milliseconds(100));  // the last bytes
+  EXPECT_EQ(program.exitStatus(), 0);
+  const std::string said = "zorabel: no book was found in '" + fs::canonical(directory_).string() +
+                           "'; an empty tomarind.rnd was created there";
+  EXPECT_NE(screenText(screen).find(said), std::string::npos) << screenText(screen);
+  EXPECT_TRUE(rowStartsWith(screen, 1, "           ZORABEL")) << "the last screen stays";
+}
+
 TEST_F(ZorabelInTerminal, SigtermEndsWithStatusZeroAndGivesTheTerminalBack) {
   withBook();
   ZorabelOnEmulatedTerminal program(directory_);
@@ -124,6 +148,7 @@ TEST_F(ZorabelInTerminal, SigtermEndsWithStatusZeroAndGivesTheTerminalBack) {
   EXPECT_EQ(program.exitStatus(), 0);
   EXPECT_TRUE(program.modesGivenBack());
   EXPECT_TRUE(rowStartsWith(screen, 25, "[ESC] - EXIT")) << "the last screen stays";
+  EXPECT_EQ(screenText(screen).find("no book"), std::string::npos) << "the book was there";
 }
 
 }  // namespace

@@ -94,10 +94,18 @@ inline std::string rowText(const ShownCells& shown, int row) {
   return text;
 }
 
+// A blank on black, which the last screen leaves in the terminal's own colours from the
+// cursor's row down.
+inline bool blankOnBlack(Cell cell) {
+  return ScreenWriter::isBlank(cell.character) && (cell.attribute & 0x70) == 0;
+}
+
 // The grid exact at the top left, as far as the terminal reaches, and every cell beyond it
-// blank in the terminal's own colours.
+// blank in the terminal's own colours; from grid row `ownColoursFrom` on, so are the blanks
+// on black.
 inline ::testing::AssertionResult showsGrid(const ShownCells& shown, const CellGrid& grid,
-                                            const TerminalFeatures& features) {
+                                            const TerminalFeatures& features,
+                                            int ownColoursFrom = screenRows + 1) {
   for (int r = 1; r <= shown.rows; ++r) {
     for (int c = 1; c <= shown.columns; ++c) {
       const VTermCell at = shown.cell(r, c);
@@ -109,6 +117,14 @@ inline ::testing::AssertionResult showsGrid(const ShownCells& shown, const CellG
         continue;
       }
       const Cell cell = grid[r - 1][c - 1];
+      if (r >= ownColoursFrom && blankOnBlack(cell)) {
+        if (!blankInDefaultColours(at)) {
+          return ::testing::AssertionFailure()
+                 << "not in the terminal's own colours at (" << r << ", " << c
+                 << ")\nrow shows: " << rowText(shown, r);
+        }
+        continue;
+      }
       const std::string why = mismatch(at, cell, features);
       if (!why.empty()) {
         return ::testing::AssertionFailure()
@@ -122,8 +138,9 @@ inline ::testing::AssertionResult showsGrid(const ShownCells& shown, const CellG
 }
 
 inline ::testing::AssertionResult showsGrid(const EmulatedTerminal& terminal, const CellGrid& grid,
-                                            const TerminalFeatures& features) {
-  return showsGrid(cellsOf(terminal), grid, features);
+                                            const TerminalFeatures& features,
+                                            int ownColoursFrom = screenRows + 1) {
+  return showsGrid(cellsOf(terminal), grid, features, ownColoursFrom);
 }
 
 }  // namespace zorabel::testing

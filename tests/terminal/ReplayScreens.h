@@ -22,6 +22,7 @@ inline bool programsAndBookBuilt() {
 struct ReplayScreen {
   std::string event;
   CellGrid cells{};
+  Position cursor{};
 };
 
 // The strings of the JSON array `"name":[...]` in `line`; they hold no escapes.
@@ -71,6 +72,10 @@ inline std::vector<ReplayScreen> replayScreens(const std::filesystem::path& dire
     if (chars.size() == screenRows && attrs.size() == screenRows) {
       ReplayScreen screen;
       screen.event = line.find("\"event\":\"exit\"") != std::string::npos ? "exit" : "screen";
+      const std::size_t cursor = line.find("\"cursor\":[");
+      if (cursor != std::string::npos)
+        std::sscanf(line.c_str() + cursor, "\"cursor\":[%d,%d]", &screen.cursor.row,
+                    &screen.cursor.column);
       for (int r = 0; r < screenRows; ++r) {
         const auto rowChars = hexBytes(chars[r]);
         const auto rowAttrs = hexBytes(attrs[r]);

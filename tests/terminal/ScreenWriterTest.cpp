@@ -57,7 +57,9 @@ const Case featureSets[] = {
     {"synchronized output", with([](TerminalFeatures& f) { f.synchronizedOutput = true; })},
 };
 
-const TerminalSize terminalSizes[] = {{25, 80}, {40, 80}, {25, 81}, {40, 120}, {60, 200}};
+// 24 rows: a terminal a row short, which the host gives the grid with one row left out.
+const TerminalSize terminalSizes[] = {{25, 80},  {40, 80}, {25, 81}, {40, 120},
+                                      {60, 200}, {24, 80}, {24, 120}};
 
 class ScreenWriterOnTerminal : public ::testing::TestWithParam<std::tuple<Case, TerminalSize>> {};
 
@@ -198,6 +200,26 @@ TEST_P(PaintRowsOnTerminal, ShowsTheGridFromTheCursorDownAsFarAsTheTerminalReach
   grid[24][0] = Cell{'[', 0x04};
   terminal.feed(writer.paintRows(grid, size));
   EXPECT_TRUE(showsGrid(terminal, grid, featureSet.features));
+}
+
+// From the cursor's row down the shell writes next: the blanks on black there take the
+// terminal's own colours (a light terminal's prompt row stays light), all else is exact.
+TEST_P(PaintRowsOnTerminal, LeavesBlanksOnBlackInTheTerminalsOwnColoursFromTheGivenRow) {
+  const auto& [featureSet, size] = GetParam();
+  const ScreenWriter writer(featureSet.features);
+  EmulatedTerminal terminal(size.rows, size.columns);
+  if (!featureSet.features.deferredWrap)
+    terminal.feed("\x1b[?7l");
+  terminal.feed("\x1b[44mleft over\x1b[1;85Hand here\x1b[12;70Hand there\x1b[m\x1b[H");
+  CellGrid grid = textScreen(0);
+  grid[8][79] = Cell{'!', 0x4E};
+  for (int c = 3; c < 6; ++c)
+    grid[11][c] = Cell{' ', 0x40};  // red blanks stay red
+  grid[13].fill(Cell{' ', 0x17});
+  grid[24][0] = Cell{'[', 0x04};
+  constexpr int cursorRow = 9;
+  terminal.feed(writer.paintRows(grid, size, cursorRow));
+  EXPECT_TRUE(showsGrid(terminal, grid, featureSet.features, cursorRow));
 }
 
 INSTANTIATE_TEST_SUITE_P(Features, PaintRowsOnTerminal,

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/support/BuiltPrograms.h"
 #include "harness/PtyProgram.h"
+#include "tests/support/BuiltPrograms.h"
 #include "tests/terminal/EmulatedTerminal.h"
 
 namespace zorabel::testing {
@@ -35,6 +35,17 @@ inline std::vector<EnvironmentChange> quietEnvironment(const std::string& term =
           {"SDL_AUDIODRIVER", "zorabel-no-such-driver"}};
 }
 
+// The same, but as over SSH, where every tone rings the bell from the first one on (with no
+// device found, the first tone of a run is lost in the search for one).
+inline std::vector<EnvironmentChange> bellEnvironment(const std::string& term = "xterm-256color") {
+  std::vector<EnvironmentChange> environment = quietEnvironment(term);
+  for (auto& change : environment) {
+    if (change.first == "SSH_CONNECTION")
+      change.second = "192.0.2.1 50000 192.0.2.2 22";
+  }
+  return environment;
+}
+
 class ZorabelOnEmulatedTerminal {
  public:
   using Clock = std::chrono::steady_clock;
@@ -42,8 +53,8 @@ class ZorabelOnEmulatedTerminal {
   explicit ZorabelOnEmulatedTerminal(
       const std::filesystem::path& directory,
       const std::vector<EnvironmentChange>& environment = quietEnvironment(), PtySize size = {},
-      GrowRequest grow = GrowRequest::ignored)
-      : pty_(programPath(), directory, environment, size),
+      GrowRequest grow = GrowRequest::ignored, const std::filesystem::path& program = programPath())
+      : pty_(program, directory, environment, size),
         terminal_(size.rows, size.columns),
         grow_(grow) {
     pty_.onOutput([this](std::string_view bytes) { take(bytes); });

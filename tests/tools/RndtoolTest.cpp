@@ -56,7 +56,7 @@ TEST(Rndtool, HelpAndUsageErrors) {
       {{"pack", "--cut=yes", "a", "b"}, "--cut takes no value"},
       {{"pack", "--at", "0", "a", "b"}, "--at needs a record number from 1 to 53687092, not '0'"},
       {{"pack", "--at=x", "a", "b"}, "--at needs a record number"},
-      {{"contents", "a"}, "contents: takes no file: 'a'"},
+      {{"contents", "a", "b"}, "contents: one file too many: 'b'"},
   };
   for (const Case& c : cases) {
     const Outcome run = rndtool(c.args);

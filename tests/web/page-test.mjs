@@ -1,10 +1,10 @@
 // The page in headless Chromium, served by scripts/serve-web as `make serve-web` serves it: the
 // same keys as the native replay give the same events, on a keyboard, on the touch keys and
 // by a swipe; the canvas shows the renderer's pixels and fits every window; a tone has its
-// pitch and length; a book opened through the file input is read, remembered across visits,
-// offline too, and forgotten; nothing is asked of the server after the page has loaded; the
-// screen's text reaches the accessibility tree; the single file works from the disk. Prints
-// the page's figures for the benchmarks.
+// pitch and length; a book opened through the file input, with its contents file or without,
+// is read, remembered across visits with it, offline too, and forgotten; nothing is asked of
+// the server after the page has loaded; the screen's text reaches the accessibility tree; the
+// single file works from the disk. Prints the page's figures for the benchmarks.
 // Usage: node page-test.mjs WEB_DIR SERVE_WEB ZORABEL_REPLAY RENDER_FRAME
 import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
@@ -266,12 +266,23 @@ async function firstVisit(browser, site, sample, sampleDir) {
   const ownNative = await pressAndCompare(tab, ownDir, ["enter"], () => tab.keyboard.press("Enter"), "a book of one's own");
   await canvasMatchesRenderer(tab, ownNative.filter((e) => e.event === "screen").at(-1));
   await tab.waitForFunction(() => document.body.classList.contains("remembered"));
+
+  // The same book with a contents file of its own, both chosen at once: its menu, as native.
+  const tocDir = bookDirWith(own);
+  fs.writeFileSync(path.join(tocDir, "tomarind.toc"), '"My first part"\n214\n"My second part"\n300\n');
+  await tab.evaluate(() => { Module.zorabelEvents.length = 0; });
+  await input.uploadFile(path.join(tocDir, "tomarind.rnd"), path.join(tocDir, "tomarind.toc"));
+  await waitForEvents(tab, 1);
+  await pressAndCompare(tab, tocDir, ["down", "enter"], async (name) => {
+    await tab.keyboard.press(keys.find(([n]) => n === name)[1]);
+  }, "a book with its contents file");
+  await keptAre(tab, ["tomarind.rnd", "tomarind.toc"], "the book and its contents file kept together");
   // Served from the page's own cache by its service worker, a request goes nowhere.
   const sent = asked.filter((request) => !(request.response() && request.response().fromServiceWorker()));
   assert.deepEqual(sent.map((request) => request.url()), [], "no request after the page has loaded");
   assert.deepEqual(site.log.slice(served), [], "nothing asked of the server after the page has loaded");
   assert.deepEqual(policyErrors, [], "nothing the page's policy refuses");
-  return { tab, ownDir, sample, screens };
+  return { tab, ownDir, tocDir, sample, screens };
 }
 
 // The live region says the selected entry, the page's rows and the closing notice.
@@ -302,21 +313,65 @@ async function liveRegionSpeaks(tab, sampleDir) {
   assert.equal(await tab.evaluate(() => document.activeElement.id), "screen", "the reader has the focus");
 }
 
-// The book is remembered on the next visit, offline too, until it is forgotten.
-async function rememberedAndForgotten(tab, ownDir, sampleDir) {
+// The names of the files the page keeps, once they are `names`.
+async function keptAre(tab, names, what) {
+  const kept = () => tab.evaluate(() => new Promise((resolve) => {
+    const request = indexedDB.open("zorabel", 1);
+    request.onsuccess = () => {
+      const keys = request.result.transaction("files").objectStore("files").getAllKeys();
+      keys.onsuccess = () => { request.result.close(); resolve(keys.result.sort()); };
+    };
+  }));
+  let last;
+  for (let tries = 0; tries < 200; ++tries) {
+    last = await kept();
+    if (JSON.stringify(last) === JSON.stringify(names)) return;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  assert.deepEqual(last, names, what);
+}
+
+// The book and its contents file are remembered together on the next visit, offline too; a
+// book chosen alone or a contents file refused leaves the book without one; "Forget it"
+// forgets both.
+async function rememberedAndForgotten(tab, ownDir, tocDir, sampleDir) {
   const firstScreen = (dir) => comparable(nativeEvents(dir, [])[0]);
   const visit = async () => {
     await tab.reload();
     await waitForEvents(tab, 1);
     return comparable((await recorded(tab))[0]);
   };
-  assert.deepEqual(await visit(), firstScreen(ownDir), "the book is remembered on the next visit");
+  const open = async (...files) => {
+    await tab.evaluate(() => { Module.zorabelEvents.length = 0; });
+    await (await tab.$("#book")).uploadFile(...files);
+    await waitForEvents(tab, 1);
+    return comparable((await recorded(tab))[0]);
+  };
+  const refusal = () => tab.$eval("#refused", (line) => (line.hidden ? "" : line.textContent));
+  assert.deepEqual(await visit(), firstScreen(tocDir), "the book and its contents remembered on the next visit");
   await tab.setOfflineMode(true);
-  assert.deepEqual(await visit(), firstScreen(ownDir), "offline, the page and the book are there");
+  assert.deepEqual(await visit(), firstScreen(tocDir), "offline, the page, the book and its contents are there");
+
+  assert.deepEqual(await open(path.join(ownDir, "tomarind.rnd")), firstScreen(ownDir), "a book alone: the built-in contents");
+  await keptAre(tab, ["tomarind.rnd"], "a book alone forgets the contents file kept");
+  assert.deepEqual(await visit(), firstScreen(ownDir), "a book alone, on the next visit");
+
+  const badDir = bookDirWith(fs.readFileSync(path.join(ownDir, "tomarind.rnd")));
+  fs.writeFileSync(path.join(badDir, "tomarind.toc"), '"My first part"\n99\n');
+  assert.deepEqual(await open(path.join(badDir, "tomarind.rnd"), path.join(badDir, "tomarind.toc")),
+    firstScreen(ownDir), "a refused contents file: the built-in contents");
+  assert.match(await refusal(), /^The contents file was refused: \S*tomarind\.toc: line 2: /, "the refusal told");
+  await keptAre(tab, ["tomarind.rnd"], "a refused contents file is not kept");
+  assert.deepEqual(await visit(), firstScreen(ownDir), "a refused contents file, on the next visit");
+  assert.equal(await refusal(), "", "a refusal told once");
+
+  await open(path.join(tocDir, "tomarind.rnd"), path.join(tocDir, "tomarind.toc"));
+  await keptAre(tab, ["tomarind.rnd", "tomarind.toc"], "the pair kept again");
   await tab.evaluate(() => { Module.zorabelEvents.length = 0; });
   await tab.click("#forget");
   await waitForEvents(tab, 1);
-  assert.deepEqual(comparable((await recorded(tab))[0]), firstScreen(sampleDir), "forgotten: the sample book again");
+  assert.deepEqual(comparable((await recorded(tab))[0]), firstScreen(sampleDir), "forgotten: the sample book and its contents again");
+  await keptAre(tab, [], "both forgotten");
   assert.deepEqual(await visit(), firstScreen(sampleDir), "forgotten on the next visit too");
   await tab.setOfflineMode(false);
 }
@@ -389,8 +444,8 @@ async function main() {
       ...(process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : [])],
   });
   try {
-    const { tab, ownDir, screens } = await firstVisit(browser, site, sample, sampleDir);
-    await rememberedAndForgotten(tab, ownDir, sampleDir);
+    const { tab, ownDir, tocDir, screens } = await firstVisit(browser, site, sample, sampleDir);
+    await rememberedAndForgotten(tab, ownDir, tocDir, sampleDir);
     await liveRegionSpeaks(tab, sampleDir);
     await tab.close();
     await windows(browser, site, sampleDir, screens[0]);
