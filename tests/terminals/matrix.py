@@ -5,6 +5,7 @@ book that cannot be read) the error trap, a screenshot of the reader must equal 
 same terminal showing zorabel-replay's screen painted by paint.py.
 
 matrix.py BUILD_DIR [--terminals xterm,kitty,...] [--sizes 25,24] [--out DIR] [--readme FILE]
+matrix.py --packages [--terminals ...]   the Debian packages those terminals need
 """
 import argparse
 import json
@@ -267,13 +268,52 @@ def version_of(name):
     return text[0] if text else "?"
 
 
+# What every terminal needs besides itself: the X server, keys, pictures, software GL.
+COMMON_PACKAGES = ["xvfb", "xdotool", "x11-apps", "netpbm", "libgl1-mesa-dri", "python3"]
+TABLE_START = "<!-- terminal matrix: made by make test-terminals -->"
+TABLE_END = "<!-- end of terminal matrix -->"
+
+
+def table(results):
+    lines = ["| terminal | version | TERM, COLORTERM it sets | colours the reader uses | 80x25 | 80x24 |",
+             "|---|---|---|---|---|---|"]
+    names = {"direct": "24-bit (exact CGA)", "sixteen": "its 16", "eight": "8, bold for bright"}
+    by_name = {}
+    for r in results:
+        by_name.setdefault(r["terminal"], []).append(r)
+    for name, runs in by_name.items():
+        first = runs[0]
+        sizes = {r["rows"]: "exact" if not r["failures"] else "differs" for r in runs}
+        lines.append("| %s | %s | `%s` | %s | %s | %s |" % (
+            name, first["version"], " ".join(first["term"]), names[first["colours"]],
+            sizes.get(25, "-"), sizes.get(24, "-")))
+    return "\n".join(lines) + "\n"
+
+
+def write_readme(path, text):
+    with open(path) as readme:
+        old = readme.read()
+    start, end = old.find(TABLE_START), old.find(TABLE_END)
+    if start < 0 or end < start:
+        print("no table markers in %s" % path, file=sys.stderr)
+        return
+    with open(path, "w") as readme:
+        readme.write(old[:start + len(TABLE_START)] + "\n" + text + old[end:])
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("build")
+    parser.add_argument("build", nargs="?")
     parser.add_argument("--terminals", default=",".join(TERMINALS))
     parser.add_argument("--sizes", default="25,24")
     parser.add_argument("--out")
+    parser.add_argument("--readme")
+    parser.add_argument("--packages", action="store_true")
     args = parser.parse_args()
+    chosen = args.terminals.split(",")
+    if args.packages:
+        print(" ".join(COMMON_PACKAGES + [TERMINALS[name][0] for name in chosen]))
+        return 0
     build = os.path.abspath(args.build)
     out = os.path.abspath(args.out or os.path.join(build, "terminals"))
     os.makedirs(out, exist_ok=True)
@@ -281,7 +321,7 @@ def main():
     display = Display()
     results = []
     try:
-        for name in args.terminals.split(","):
+        for name in chosen:
             for rows in (int(r) for r in args.sizes.split(",")):
                 started = time.time()
                 term, failures = check_case(display, build, name, rows, out)
@@ -297,6 +337,11 @@ def main():
         display.close()
     with open(os.path.join(out, "screens.json"), "w") as saved:
         json.dump(results, saved, indent=1)
+    with open(os.path.join(out, "table.md"), "w") as saved:
+        saved.write(table(results))
+    # Only the whole matrix speaks for every terminal in the README.
+    if args.readme and set(chosen) == set(TERMINALS):
+        write_readme(args.readme, table(results))
     return 1 if any(r["failures"] for r in results) else 0
 
 
