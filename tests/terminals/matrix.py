@@ -10,6 +10,7 @@ matrix.py --packages [--terminals ...]   the Debian packages those terminals nee
 import argparse
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -263,9 +264,16 @@ def check_case(display, build, name, rows, out):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def version_number(text):
+    """The version in what a terminal says of itself: 0.26.5, 9.30, or xterm's patch 379."""
+    found = re.search(r"\d+(\.\d+)+|\((\d+)\)", text)
+    if not found:
+        return "?"
+    return found.group(2) or found.group(0)
+
+
 def version_of(name):
-    text = run(TERMINALS[name][2]).stdout.decode(errors="replace").strip().splitlines()
-    return text[0] if text else "?"
+    return version_number(run(TERMINALS[name][2]).stdout.decode(errors="replace"))
 
 
 # What every terminal needs besides itself: the X server, keys, pictures, software GL.
