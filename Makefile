@@ -11,7 +11,7 @@ WEB_PORT ?= 8000
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all setup build run test test-sanitize fuzz bench bench-instructions check-builds release package check-package windows test-windows web serve-web test-web clean
+.PHONY: all setup build run test test-sanitize fuzz bench bench-instructions check-builds release package check-package windows test-windows web serve-web test-web test-terminals clean
 
 all: build
 
@@ -112,6 +112,17 @@ serve-web: web
 test-web: web
 	cd tests/web && npm ci --no-audit --no-fund
 	cd $(BUILD) && ctest --output-on-failure -R '^web_'
+
+# The reader in real terminal emulators under Xvfb, each in its own default configuration, at
+# 80x25 and 80x24: screenshots after every key against the replay's screens painted in the
+# same terminal. The emulators are installed here, not by `make setup`. The whole matrix
+# writes the README's table.
+TERMINALS ?= xterm,kitty,alacritty,rxvt-unicode,xfce4-terminal
+ALL_TERMINALS = xterm,kitty,alacritty,rxvt-unicode,xfce4-terminal
+test-terminals: build
+	scripts/setup $$(tests/terminals/matrix.py --packages --terminals $(TERMINALS))
+	tests/terminals/matrix.py $(BUILD) --terminals $(TERMINALS) \
+	  $(if $(filter $(ALL_TERMINALS),$(TERMINALS)),--readme README.md)
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(RELEASE_BUILD) $(CLANG_BUILD) $(WINDOWS_BUILD) $(WEB_BUILD)

@@ -45,12 +45,14 @@ struct Unit {
     csi,            // ESC [ and a body
     ss3,            // ESC O, modifier digits and a final byte
     linuxFunction,  // the Linux console's ESC [ [ letter
+    dcs,            // ESC P, a digit and a body up to the string terminator: an answer
   };
   Kind kind = Kind::dropped;
   bool alt = false;       // after an Escape prefix
   char32_t value = 0;     // the byte, the character, the final byte or the letter
   int modifier = 0;       // SS3's
-  std::string_view body;  // CSI's, after ESC [ up to and with the final byte
+  std::string_view body;  // CSI's, after ESC [ up to and with the final byte; DCS's, after
+                          // ESC P up to the terminator
 };
 
 // One pass over the held bytes, a state per byte, up to the end of the first unit. "Alt" is
@@ -73,7 +75,19 @@ class Framer {
   const Unit& unit() const { return unit_; }
 
  private:
-  enum class State { start, escaped, escapedTwice, csiEntry, csiBody, linuxConsole, ss3, utf8 };
+  enum class State {
+    start,
+    escaped,
+    escapedTwice,
+    csiEntry,
+    csiBody,
+    linuxConsole,
+    ss3,
+    utf8,
+    dcsEntry,
+    dcsBody,
+    dcsEnd
+  };
   // The length of the unit finished, or 0 to go on.
   using Step = std::size_t;
   static constexpr Step goOn = 0;
@@ -96,6 +110,12 @@ class Framer {
         return ss3(at, byte);
       case State::utf8:
         return utf8(at, byte);
+      case State::dcsEntry:
+        return dcsEntry(at, byte);
+      case State::dcsBody:
+        return dcsBody(at, byte);
+      case State::dcsEnd:
+        return dcsEnd(at, byte);
     }
     return goOn;
   }
@@ -127,6 +147,10 @@ class Framer {
       return goTo(State::ss3);
     if (byte == escape)
       return goTo(State::escapedTwice);
+    if (byte == 'P') {
+      bodyStart_ = at + 1;
+      return goTo(State::dcsEntry);
+    }
     alt_ = true;
     if (isControl(byte))
       return finish(Unit::Kind::keyByte, at + 1, byte);
@@ -185,6 +209,31 @@ class Framer {
     return finish(Unit::Kind::dropped, at);
   }
 
+  // A terminal's answers start with a digit; Alt+Shift+P is ESC P and then a key of its own,
+  // which is read afresh.
+  Step dcsEntry(std::size_t at, std::uint8_t byte) {
+    if (isDigit(byte))
+      return goTo(State::dcsBody);
+    alt_ = true;
+    return finish(Unit::Kind::character, at, 'P');
+  }
+
+  Step dcsBody(std::size_t at, std::uint8_t byte) {
+    if (at - sequenceStart_ >= longestSequence)
+      return finish(Unit::Kind::dropped, at);
+    if (byte == escape)
+      return goTo(State::dcsEnd);
+    return goOn;
+  }
+
+  // ESC \ ends the string; an Escape before anything else was a key: the rest is read afresh.
+  Step dcsEnd(std::size_t at, std::uint8_t byte) {
+    if (byte != '\\')
+      return finish(Unit::Kind::dropped, at - 1);
+    unit_.body = text_.substr(bodyStart_, at - 1 - bodyStart_);
+    return finish(Unit::Kind::dcs, at + 1);
+  }
+
   Step characterStart(std::size_t at, std::uint8_t lead) {
     if (lead < 0x80 || encoding_ == InputEncoding::latin1)
       return finish(Unit::Kind::character, at + 1, lead);
@@ -221,6 +270,9 @@ class Framer {
         break;
       case State::csiEntry:
         finish(Unit::Kind::character, 0, '[');
+        break;
+      case State::dcsEntry:
+        finish(Unit::Kind::character, 0, 'P');
         break;
       case State::ss3:
         finish(modifierDigits_ == 0 ? Unit::Kind::character : Unit::Kind::dropped, 0, 'O');
@@ -477,6 +529,32 @@ KeyPress kittyPress(KittyKey k, Modifiers mods) {
   return characterPress(c, mods);
 }
 
+// The answer to DECRQSS for the rendition, "1$r" and the parameters with 'm', after the
+// background was set to 1, 2, 3 in 24-bit colour: a terminal that keeps such colours reports
+// them back, with ';' or ':' between, and with or without an empty colour space.
+bool reportsDirectColour(std::string_view body) {
+  constexpr std::string_view valid = "1$r";
+  if (body.substr(0, valid.size()) != valid || body.empty() || body.back() != 'm')
+    return false;
+  std::vector<std::string_view> parameters;
+  std::size_t start = valid.size();
+  for (std::size_t i = start; i < body.size(); ++i) {
+    if (body[i] == ';' || body[i] == ':' || body[i] == 'm') {
+      parameters.push_back(body.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  using namespace std::string_view_literals;
+  for (std::size_t i = 0; i + 4 < parameters.size(); ++i) {
+    if (parameters[i] != "48"sv || parameters[i + 1] != "2"sv)
+      continue;
+    const std::size_t red = parameters[i + 2].empty() && i + 5 < parameters.size() ? i + 3 : i + 2;
+    if (parameters[red] == "1"sv && parameters[red + 1] == "2"sv && parameters[red + 2] == "3"sv)
+      return true;
+  }
+  return false;
+}
+
 bool isTildeFinal(char32_t final) {
   return final == '~' || final == '$' || final == '^' || final == '@';
 }
@@ -498,6 +576,10 @@ class UnitReader {
         return csi(parseCsi(unit.body), unit.alt);
       case Unit::Kind::ss3:
         return ss3(unit);
+      case Unit::Kind::dcs:
+        if (reportsDirectColour(unit.body))
+          reply(TerminalReply::Kind::directColour, 1);
+        return;
       case Unit::Kind::linuxFunction:  // F1 to F5
         if (unit.value >= 'A' && unit.value <= 'E')
           press(pressOf(functionKey(static_cast<int>(unit.value - 'A') + 1), {false, unit.alt}));

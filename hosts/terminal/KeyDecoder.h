@@ -24,6 +24,7 @@ struct TerminalReply {
     keyboardProtocolFlags,  // the terminal speaks the kitty keyboard protocol
     deviceAttributes,       // the primary device attributes: every earlier answer is in
     synchronizedOutput,     // mode 2026 is known (value 1 or 2: set or reset)
+    directColour,           // a 24-bit background set was reported back as it was set
   };
   Kind kind;
   int value = 0;

@@ -21,7 +21,11 @@ namespace {
 // What the program asks the terminal at start: the kitty keyboard protocol's flags, whether
 // synchronized output is known, and the device attributes, which every terminal answers
 // last, so that no answer is waited for.
-constexpr char terminalQuestions[] = "\x1b[?u\x1b[?2026$p\x1b[c";
+constexpr char terminalQuestions[] = "\x1b[?u\x1b[?2026$p";
+constexpr char deviceAttributesQuestion[] = "\x1b[c";
+// Whether 24-bit colours are kept: a background set in them, the rendition asked for
+// (DECRQSS) and the pen reset. A terminal that keeps them reports the colour back.
+constexpr char directColourQuestion[] = "\x1b[48;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";
 // Kitty keyboard protocol: disambiguated keys, every key as a sequence (so that Shift, Ctrl
 // and Alt pressed alone are seen), the shifted key and the text it types.
 constexpr char kittyKeysOn[] = "\x1b[>29u";
@@ -184,8 +188,12 @@ void TerminalHost::takeTerminal() {
     bytes += "\x1b[?7l";
   if (kittyKeys_)
     bytes += kittyKeysOn;
-  if (!answersIn_ && profile_.askTerminal)
+  if (!answersIn_ && profile_.askTerminal) {
     bytes += terminalQuestions;
+    if (profile_.askDirectColour)
+      bytes += directColourQuestion;
+    bytes += deviceAttributesQuestion;
+  }
   taken_ = Taken::yes;
   armEmergencyRestore();
   write(bytes);
@@ -461,6 +469,15 @@ void TerminalHost::answer(const TerminalReply& reply) {
       if ((reply.value == 1 || reply.value == 2) && !profile_.features.synchronizedOutput) {
         profile_.features.synchronizedOutput = true;
         writer_ = ScreenWriter(profile_.features);
+      }
+      break;
+    case TerminalReply::Kind::directColour:
+      // The first screen went out in the colours TERM promised: it is painted again.
+      if (profile_.askDirectColour && !answersIn_ &&
+          profile_.features.colours != ColourMode::direct) {
+        profile_.features.colours = ColourMode::direct;
+        writer_ = ScreenWriter(profile_.features);
+        repaint();
       }
       break;
     case TerminalReply::Kind::deviceAttributes:

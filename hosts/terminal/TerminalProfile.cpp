@@ -76,6 +76,7 @@ void limitToPlain(TerminalProfile& profile) {
   f.rowAddress = false;
   f.synchronizedOutput = false;
   profile.askTerminal = false;
+  profile.askDirectColour = false;
 }
 
 }  // namespace
@@ -125,6 +126,12 @@ TerminalProfile decideProfile(const TerminalEnvironment& environment,
     if (!environment.screenSession.empty())
       limitToScreen(f);
   }
+  // Only terminals that name xterm are asked: they read a device control string as one, where
+  // another could show its letters. Inside a multiplexer the answer would be the
+  // multiplexer's, which draws the screen.
+  profile.askDirectColour = f.colours != ColourMode::direct &&
+                            startsWith(environment.term, "xterm") && environment.tmux.empty() &&
+                            environment.screenSession.empty();
   if (!environment.plain.empty())
     limitToPlain(profile);
   profile.encoding = utf8 ? InputEncoding::utf8 : InputEncoding::latin1;

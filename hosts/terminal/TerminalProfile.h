@@ -49,6 +49,9 @@ struct TerminalProfile {
   bool autowrapOff = false;
   // Whether the terminal is asked what it offers (the kitty keyboard, synchronized output).
   bool askTerminal = true;
+  // Whether the terminal is asked if it keeps 24-bit colours: xterm's own entry claims 8
+  // colours and xterm clears COLORTERM, yet it shows 24-bit colours exactly.
+  bool askDirectColour = false;
 };
 
 // Why the program cannot run here, before it touches anything; nothing when it can.

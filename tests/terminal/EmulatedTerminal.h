@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace zorabel::testing {
@@ -35,7 +36,9 @@ class EmulatedTerminal {
   EmulatedTerminal& operator=(const EmulatedTerminal&) = delete;
 
   void feed(const std::string& bytes) {
-    const std::string expanded = repeatsExpanded(bytes);
+    std::string expanded = repeatsExpanded(bytes);
+    if (!answersRenditionQuestions_)
+      withoutRenditionQuestion(expanded);
     vterm_input_write(vt_, expanded.data(), expanded.size());
   }
 
@@ -82,6 +85,11 @@ class EmulatedTerminal {
   }
 
   void resize(int rows, int columns) { vterm_set_size(vt_, rows, columns); }
+
+  // libvterm keeps 24-bit colours and says so when asked for the rendition (DECRQSS). The
+  // tests check against a plain sixteen-colour terminal, which never answers that question;
+  // this lets the question through.
+  void answerRenditionQuestions() { answersRenditionQuestions_ = true; }
 
   // What the terminal sends back: answers to queries, and the keys below.
   std::string takeOutput() { return std::exchange(output_, {}); }
@@ -136,6 +144,13 @@ class EmulatedTerminal {
     return out;
   }
 
+  // The program writes the question in one piece at its start.
+  static void withoutRenditionQuestion(std::string& bytes) {
+    static constexpr std::string_view question = "\x1bP$qm\x1b\\";
+    for (auto at = bytes.find(question); at != std::string::npos; at = bytes.find(question))
+      bytes.erase(at, question.size());
+  }
+
   static void onOutput(const char* bytes, std::size_t length, void* self) {
     static_cast<EmulatedTerminal*>(self)->output_.append(bytes, length);
   }
@@ -159,6 +174,7 @@ class EmulatedTerminal {
   VTermScreen* screen_ = nullptr;
   std::string output_;
   int bells_ = 0;
+  bool answersRenditionQuestions_ = false;
 };
 
 }  // namespace zorabel::testing

@@ -187,6 +187,16 @@ const Case replies[] = {
     {"synchronized output mode", "\x1b[?2026;2$y", {"reply:2=2"}},
     {"secondary attributes are ignored", "\x1b[>41;351;0c", {}},
     {"a reply between keys", "a\x1b[?0u\x1b[B", {"97", "reply:0=0", "0:80"}},
+    // The rendition asked for after a 24-bit background of 1, 2, 3 was set.
+    {"xterm keeps 24-bit colour", "\x1bP1$r0;48:2::1:2:3m\x1b\\", {"reply:3=1"}},
+    {"kitty keeps 24-bit colour", "\x1bP1$r48:2:1:2:3m\x1b\\\x1b[B", {"reply:3=1", "0:80"}},
+    {"24-bit colour with semicolons", "\x1bP1$r0;48;2;1;2;3m\x1b\\", {"reply:3=1"}},
+    {"a colour rounded to the palette is no 24-bit colour", "\x1bP1$r0;48;5;16m\x1b\\", {}},
+    {"another colour is no 24-bit colour", "\x1bP1$r48;2;1;2;4m\x1b\\", {}},
+    {"a question not understood", "\x1bP0$r\x1b\\", {}},
+    {"an answer cut short by a key is dropped", "\x1bP1$r0m\x1b[B", {"0:80"}},
+    {"alt+shift+p is no answer", "\x1bPx", {"0:25", "120"}},
+    {"alt+shift+p alone", "\x1bP", {"0:25"}},
 };
 INSTANTIATE_TEST_SUITE_P(Replies, KeyDecoderTable, ::testing::ValuesIn(replies));
 

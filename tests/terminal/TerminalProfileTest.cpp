@@ -117,5 +117,33 @@ INSTANTIATE_TEST_SUITE_P(
                            environmentOf("xterm-256color", "", "", "", "1"),
                            {false, false, false, false, false, false, false, sixteen}}));
 
+// xterm's own entry claims 8 colours and xterm clears COLORTERM: the terminal is asked, where
+// the question cannot show as text and the answer would be the drawing terminal's own.
+TEST(DirectColourQuestion, IsAskedOnlyOfXtermNamedTerminalsThatDoNotSayTheyHaveIt) {
+  TerminfoValues eightColours = everything();
+  eightColours.colours = 8;
+  struct Question {
+    const char* what;
+    TerminalEnvironment environment;
+    bool asked;
+  };
+  const Question questions[] = {
+      {"xterm's own TERM", environmentOf("xterm", "", ""), true},
+      {"xterm-256color", environmentOf("xterm-256color", "", ""), true},
+      {"COLORTERM says so", environmentOf("xterm-256color", "", "", "truecolor"), false},
+      {"rxvt", environmentOf("rxvt-unicode-256color", "", ""), false},
+      {"the Linux console", environmentOf("linux", "", ""), false},
+      {"inside tmux", environmentOf("xterm", tmuxSocket, ""), false},
+      {"inside screen", environmentOf("xterm", "", screenSession), false},
+      {"nothing optional", environmentOf("xterm", "", "", "", "1"), false},
+  };
+  for (const Question& q : questions)
+    EXPECT_EQ(decideProfile(q.environment, eightColours).askDirectColour, q.asked) << q.what;
+  TerminfoValues rgb = eightColours;
+  rgb.directColour = true;
+  EXPECT_FALSE(decideProfile(environmentOf("xterm-direct", "", ""), rgb).askDirectColour)
+      << "the entry says so";
+}
+
 }  // namespace
 }  // namespace zorabel

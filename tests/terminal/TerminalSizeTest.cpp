@@ -82,6 +82,34 @@ std::string sizeName(TerminalSize size) {
   return std::to_string(size.columns) + "x" + std::to_string(size.rows);
 }
 
+// ---- A terminal under TERM=xterm that keeps 24-bit colours, which its entry does not say:
+// asked, it answers, and the screen is painted again in the exact colours.
+
+TEST_F(SizedTerminal, XtermThatKeeps24BitColoursIsAskedAndShowsThemAfterItsAnswer) {
+  const auto screens = replay({"down"});
+  ASSERT_GE(screens.size(), 2u);
+  TerminalFeatures direct;
+  direct.colours = ColourMode::direct;
+  struct Run {
+    bool answers;
+    TerminalFeatures shown;
+  };
+  for (const Run run : {Run{true, direct}, Run{false, coloursOf("xterm")}}) {
+    ZorabelOnEmulatedTerminal program(directory_.path(), testing::quietEnvironment("xterm"));
+    if (run.answers)
+      program.terminal().answerRenditionQuestions();
+    const auto showsIn = [&](const CellGrid& grid) {
+      program.pumpUntil(
+          [&] { return static_cast<bool>(showsGrid(program.terminal(), grid, run.shown)); },
+          3 * second);
+      return showsGrid(program.terminal(), grid, run.shown);
+    };
+    EXPECT_TRUE(showsIn(screens[0].cells)) << "the menu, answered " << run.answers;
+    program.send([](EmulatedTerminal& t) { t.key(VTERM_KEY_DOWN); });
+    EXPECT_TRUE(showsIn(screens[1].cells)) << "after Down, answered " << run.answers;
+  }
+}
+
 // ---- Terminals large enough: the screen exact at the top left, blank beyond it.
 
 class LargeEnough : public SizedTerminal,
