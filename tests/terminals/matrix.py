@@ -91,6 +91,10 @@ class Display:
         """The pointer into the window: without a window manager, focus follows it."""
         run(["xdotool", "mousemove", "150", "150"], env=self.env())
 
+    def unpoint(self):
+        """The pointer onto the bare root window, which takes the focus away."""
+        run(["xdotool", "mousemove", str(SCREEN[0] - 1), str(SCREEN[1] - 1)], env=self.env())
+
     def key(self, name):
         run(["xdotool", "key", name], env=self.env())
 
@@ -183,6 +187,13 @@ def references(display, builder, rows, screens_path, count, colours, work):
                     time.sleep(0.02)
                 time.sleep(0.2 if index else 1.0)
                 seen = [settle(display)]
+                # Whether a window has the focus is the X server's affair, not the reader's,
+                # and it changes how a terminal draws its cursor: both looks count.
+                for move in (display.unpoint, display.point):
+                    move()
+                    shot = settle(display)
+                    if shot not in seen:
+                        seen.append(shot)
                 # The last screen shows the cursor, which may blink: both pictures count.
                 for _ in range(6 if index == count - 1 else 0):
                     time.sleep(0.15)
