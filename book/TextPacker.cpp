@@ -140,6 +140,9 @@ class TextPacker::Impl {
       pendingReturn_ = true;  // a line end when a line feed follows, else a character
     } else if (options_.encoding == TextEncoding::cp437) {
       addCp437(byte);
+    } else if (byte >= 0x20 && byte < 0x7F) {
+      addByte(byte);  // printable ASCII, most of a text, is itself in code page 437
+      pastStart_ = true;
     } else {
       takeUtf8Byte(byte);
     }
@@ -239,8 +242,10 @@ class TextPacker::Impl {
       breakAfterBlanks(code);
       return;
     }
-    line_.insert(line_.end(), pendingBlanks_, PackedByte{blankByte, 0});
-    pendingBlanks_ = 0;
+    if (pendingBlanks_ > 0) {
+      line_.insert(line_.end(), pendingBlanks_, PackedByte{blankByte, 0});
+      pendingBlanks_ = 0;
+    }
     line_.push_back({code, column_});
     if (line_.size() > recordSize)
       breakLine();
@@ -290,9 +295,10 @@ class TextPacker::Impl {
   // The first `length` bytes of the line as a record; they leave the line.
   void emitRecord(std::size_t length) {
     writeLeadIn();
+    const std::size_t at = run_.size();
+    run_.resize(at + recordSize, static_cast<char>(blankByte));
     for (std::size_t i = 0; i < length; ++i)
-      run_ += static_cast<char>(line_[i].code);
-    run_.append(recordSize - length, static_cast<char>(blankByte));
+      run_[at + i] = static_cast<char>(line_[i].code);
     ++counts_.fromText;
     if (length == line_.size())
       line_.clear();

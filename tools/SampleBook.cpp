@@ -1,6 +1,7 @@
 #include "tools/SampleBook.h"
 
 #include <array>
+#include <initializer_list>
 #include <stdexcept>
 #include <string_view>
 
@@ -48,8 +49,9 @@ std::size_t columns(std::string_view text) {
 
 std::string padded(std::string_view text, std::size_t width) {
   std::string line(text);
-  while (columns(line) < width)
-    line += ' ';
+  const std::size_t used = columns(text);
+  if (used < width)
+    line.append(width - used, ' ');
   return line;
 }
 
@@ -59,27 +61,71 @@ std::string centred(std::string_view text, std::size_t width) {
   return padded(std::string(left, ' ') + std::string(text), width);
 }
 
-std::vector<std::string> wrapWords(std::string_view text, std::size_t width) {
-  std::vector<std::string> lines;
-  std::string line;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find(' ', pos);
-    if (end == std::string_view::npos)
-      end = text.size();
-    const std::string_view word = text.substr(pos, end - pos);
-    if (!line.empty() && columns(line) + 1 + columns(word) > width) {
-      lines.push_back(line);
-      line.clear();
+// Greedy word wrapping a word at a time: a paragraph grows a sentence at a time without
+// wrapping again what it already holds, and a sentence that does not fit is taken back.
+class Wrapper {
+ public:
+  explicit Wrapper(std::size_t width) : width_(width) {}
+
+  // The words of `text`, split at each blank.
+  void add(std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+      std::size_t end = text.find(' ', pos);
+      if (end == std::string_view::npos)
+        end = text.size();
+      addWord(text.substr(pos, end - pos));
+      pos = end + 1;
     }
-    if (!line.empty())
-      line += ' ';
-    line += word;
-    pos = end + 1;
   }
-  if (!line.empty())
-    lines.push_back(line);
-  return lines;
+
+  std::size_t lineCount() const { return lines_.size() + (line_.empty() ? 0 : 1); }
+
+  struct Mark {
+    std::size_t lines;
+    std::string line;
+    std::size_t columns;
+  };
+  Mark mark() const { return {lines_.size(), line_, lineColumns_}; }
+  void backTo(Mark mark) {
+    lines_.resize(mark.lines);
+    line_ = std::move(mark.line);
+    lineColumns_ = mark.columns;
+  }
+
+  std::vector<std::string> lines() const {
+    std::vector<std::string> all = lines_;
+    if (!line_.empty())
+      all.push_back(line_);
+    return all;
+  }
+
+ private:
+  void addWord(std::string_view word) {
+    const std::size_t wordColumns = columns(word);
+    if (!line_.empty() && lineColumns_ + 1 + wordColumns > width_) {
+      lines_.push_back(std::move(line_));
+      line_.clear();
+      lineColumns_ = 0;
+    }
+    if (!line_.empty()) {
+      line_ += ' ';
+      ++lineColumns_;
+    }
+    line_ += word;
+    lineColumns_ += wordColumns;
+  }
+
+  std::size_t width_;
+  std::vector<std::string> lines_;
+  std::string line_;
+  std::size_t lineColumns_ = 0;
+};
+
+std::vector<std::string> wrapWords(std::string_view text, std::size_t width) {
+  Wrapper wrapper(width);
+  wrapper.add(text);
+  return wrapper.lines();
 }
 
 std::string capitalised(std::string text) {
@@ -123,74 +169,87 @@ constexpr std::array<std::string_view, 6> ordinals = {"first",  "second", "third
                                                       "fourth", "last",   "seventh"};
 
 // A place whose words do not repeat `noun` ("the library in the library").
-std::string placeAvoiding(Dice& dice, const std::string& noun) {
-  std::string place(dice.pick(places));
-  while (place.find(noun) != std::string::npos)
+std::string_view placeAvoiding(Dice& dice, std::string_view noun) {
+  std::string_view place = dice.pick(places);
+  while (place.find(noun) != std::string_view::npos)
     place = dice.pick(places);
   return place;
 }
 
-std::string withArticle(const std::string& word) {
+std::string_view article(std::string_view word) {
   const bool vowel = std::string_view("aeiou").find(word.front()) != std::string_view::npos;
-  return (vowel ? "an " : "a ") + word;
+  return vowel ? "an " : "a ";
+}
+
+// The pieces one after another, in a single allocation.
+std::string joined(std::initializer_list<std::string_view> pieces) {
+  std::size_t size = 0;
+  for (const std::string_view piece : pieces)
+    size += piece.size();
+  std::string text;
+  text.reserve(size);
+  for (const std::string_view piece : pieces)
+    text += piece;
+  return text;
 }
 
 std::string sentence(Dice& dice) {
   // Every word is drawn before the sentence is put together, in this order, so that the text
   // does not hang on the order in which a compiler evaluates operands.
-  const std::string name(dice.pick(names));
-  std::string other(dice.pick(names));
+  const std::string_view name = dice.pick(names);
+  std::string_view other = dice.pick(names);
   while (other == name)
     other = dice.pick(names);
-  const std::string noun(dice.pick(nouns));
-  const std::string adjective(dice.pick(adjectives));
-  const std::string second(dice.pick(adjectives));
-  const std::string deed(dice.pick(deeds));
-  const std::string idle(dice.pick(idleDoings));
-  const std::string place = placeAvoiding(dice, noun);
-  const std::string time(dice.pick(times));
-  const std::string saying(dice.pick(sayings));
-  const std::string treat(dice.pick(treats));
-  const std::string ordinal(dice.pick(ordinals));
+  const std::string_view noun = dice.pick(nouns);
+  const std::string_view adjective = dice.pick(adjectives);
+  const std::string_view second = dice.pick(adjectives);
+  const std::string_view deed = dice.pick(deeds);
+  const std::string_view idle = dice.pick(idleDoings);
+  const std::string_view place = placeAvoiding(dice, noun);
+  const std::string_view time = dice.pick(times);
+  const std::string_view saying = dice.pick(sayings);
+  const std::string_view treat = dice.pick(treats);
+  const std::string_view ordinal = dice.pick(ordinals);
   switch (dice.below(8)) {
     case 0:
-      return time + ", " + name + " " + deed + " the " + adjective + " " + noun + " " + place + ".";
+      return joined({time, ", ", name, " ", deed, " the ", adjective, " ", noun, " ", place, "."});
     case 1:
-      return "The " + noun + " was " + adjective + ", and " + name + " " + idle + ".";
+      return joined({"The ", noun, " was ", adjective, ", and ", name, " ", idle, "."});
     case 2:
-      return name + " " + deed + " the " + noun + " and gave it to " + other + ".";
+      return joined({name, " ", deed, " the ", noun, " and gave it to ", other, "."});
     case 3:
-      return "Nobody " + deed + " the " + noun + " " + place + ", though " + name + " " + idle +
-             ".";
+      return joined(
+          {"Nobody ", deed, " the ", noun, " ", place, ", though ", name, " ", idle, "."});
     case 4:
-      return "\"" + saying + ",\" said " + name + ".";
+      return joined({"\"", saying, ",\" said ", name, "."});
     case 5:
-      return "It was the " + ordinal + " " + noun + " of the season, " + adjective + " and " +
-             (second == adjective ? std::string("still") : second) + ".";
+      return joined({"It was the ", ordinal, " ", noun, " of the season, ", adjective, " and ",
+                     second == adjective ? "still" : second, "."});
     case 6:
-      return name + " ordered " + treat + " " + place + " and " + idle + ".";
+      return joined({name, " ordered ", treat, " ", place, " and ", idle, "."});
     default:
-      return capitalised(place) + " stood " + withArticle(adjective) + " " + noun + " that " +
-             other + " had " + deed + " years before.";
+      return joined({capitalised(std::string(place)), " stood ", article(adjective), adjective, " ",
+                     noun, " that ", other, " had ", deed, " years before."});
   }
 }
 
 // A paragraph of whole sentences in at most `room` lines; empty when not even one fits.
 std::vector<std::string> paragraph(Dice& dice, std::size_t room) {
-  std::string text;
-  std::vector<std::string> lines;
+  Wrapper wrapper(proseWidth);
+  std::size_t kept = 0;  // the lines of the sentences kept
   const std::size_t wanted = 2 + dice.below(5);
-  for (std::size_t tries = 0; tries < wanted + 3 && lines.size() < room; ++tries) {
-    const std::string longer = text.empty() ? sentence(dice) : text + " " + sentence(dice);
-    std::vector<std::string> wrapped = wrapWords(longer, proseWidth);
-    if (wrapped.size() > room)
+  for (std::size_t tries = 0; tries < wanted + 3 && kept < room; ++tries) {
+    Wrapper::Mark before = wrapper.mark();
+    wrapper.add(sentence(dice));
+    if (wrapper.lineCount() > room) {
+      wrapper.backTo(std::move(before));
       continue;
-    text = longer;
-    lines = std::move(wrapped);
+    }
+    kept = wrapper.lineCount();
     if (tries + 1 >= wanted)
       break;
   }
-  return lines;
+  return wrapper.lines();
 }
 
 // A boxed note: box-drawing glyphs round a sentence or two.
@@ -213,25 +272,50 @@ std::vector<std::string> note(Dice& dice, std::size_t room) {
   return lines;
 }
 
+// The book's text, written a line at a time from record 1 on.
+class BookText {
+ public:
+  BookText() { text_.reserve(std::size_t{lastPageRecord} * 64); }  // more than a line's mean
+
+  void line(std::string_view text) {
+    text_ += text;
+    text_ += '\n';
+    ++written_;
+  }
+  void blankLinesBefore(std::int32_t record) {
+    while (written_ + 1 < record)
+      line("");
+  }
+  std::string take() { return std::move(text_); }
+
+ private:
+  std::string text_;
+  std::int32_t written_ = 0;
+};
+
 // The lines after a title up to the next one: a blank line, paragraphs and now and then a
 // note, each followed by a blank line.
-std::vector<std::string> sectionBody(std::size_t length, std::uint64_t seed) {
+void writeSectionBody(BookText& book, std::size_t length, std::uint64_t seed) {
   Dice dice(seed);
-  std::vector<std::string> body;
-  if (length > 0)
-    body.push_back("");
-  while (body.size() + 2 < length) {
-    const std::size_t room = length - body.size() - 1;  // keep the last line blank
+  std::size_t used = 0;
+  if (length > 0) {
+    book.line("");
+    used = 1;
+  }
+  while (used + 2 < length) {
+    const std::size_t room = length - used - 1;  // keep the last line blank
     std::vector<std::string> block = dice.below(6) == 0 ? note(dice, room) : paragraph(dice, room);
     if (block.empty())
       block = paragraph(dice, room);
     if (block.empty())
       break;
-    body.insert(body.end(), block.begin(), block.end());
-    body.push_back("");
+    for (const std::string& text : block)
+      book.line(text);
+    book.line("");
+    used += block.size() + 1;
   }
-  body.resize(length);
-  return body;
+  for (; used < length; ++used)
+    book.line("");
 }
 
 std::vector<std::string> titlePage() {
@@ -291,23 +375,23 @@ void checkSections(const std::vector<SampleSection>& sections) {
 
 std::string sampleBookText(const std::vector<SampleSection>& sections) {
   checkSections(sections);
-  std::vector<std::string> lines(lastPageRecord + 1);  // lines[n] is record n
-  const std::vector<std::string> title = titlePage();
-  std::copy(title.begin(), title.end(), lines.begin() + 1);
-  lines[firstPageRecord] = centred("─────────────  ZORABEL: the sample book  ─────────────", 80);
+  BookText book;
+  for (const std::string& text : titlePage())
+    book.line(text);
+  book.blankLinesBefore(firstPageRecord);
+  if (sections.empty() || sections.front().startLine != firstPageRecord)
+    book.line(centred("─────────────  ZORABEL: the sample book  ─────────────", 80));
   for (std::size_t i = 0; i < sections.size(); ++i) {
     const std::int32_t start = sections[i].startLine;
     const std::int32_t end =
         i + 1 < sections.size() ? sections[i + 1].startLine : lastPageRecord + 1;
-    lines[static_cast<std::size_t>(start)] = titleText(sections[i].title);
-    const auto body =
-        sectionBody(static_cast<std::size_t>(end - start - 1), static_cast<std::uint64_t>(start));
-    std::copy(body.begin(), body.end(), lines.begin() + start + 1);
+    book.blankLinesBefore(start);
+    book.line(titleText(sections[i].title));
+    writeSectionBody(book, static_cast<std::size_t>(end - start - 1),
+                     static_cast<std::uint64_t>(start));
   }
-  std::string text;
-  for (std::size_t n = 1; n < lines.size(); ++n)
-    text += lines[n] + "\n";
-  return text;
+  book.blankLinesBefore(lastPageRecord + 1);
+  return book.take();
 }
 
 std::string sampleBookRecords(const std::vector<SampleSection>& sections) {
