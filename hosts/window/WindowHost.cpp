@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/window/XlibDesktop.h"
 #include "hosts/window/XlibWatch.h"
 
 namespace zorabel {
@@ -47,6 +48,16 @@ struct WindowHost::Video {
   decltype(&SDL_SetWindowMinimumSize) setWindowMinimumSize = nullptr;
   decltype(&SDL_GetWindowFlags) getWindowFlags = nullptr;
   decltype(&SDL_SetWindowFullscreen) setWindowFullscreen = nullptr;
+  decltype(&SDL_GetWindowPosition) getWindowPosition = nullptr;
+  decltype(&SDL_SetWindowPosition) setWindowPosition = nullptr;
+  decltype(&SDL_GetWindowSize) getWindowSize = nullptr;
+  decltype(&SDL_SetWindowSize) setWindowSize = nullptr;
+  decltype(&SDL_RaiseWindow) raiseWindow = nullptr;
+  decltype(&SDL_GetWindowDisplayIndex) getWindowDisplayIndex = nullptr;
+  decltype(&SDL_GetDisplayBounds) getDisplayBounds = nullptr;
+  decltype(&SDL_CreateRGBSurfaceWithFormatFrom) createSurfaceFrom = nullptr;
+  decltype(&SDL_SetWindowIcon) setWindowIcon = nullptr;
+  decltype(&SDL_FreeSurface) freeSurface = nullptr;
   decltype(&SDL_GetWindowSurface) getWindowSurface = nullptr;
   decltype(&SDL_UpdateWindowSurface) updateWindowSurface = nullptr;
   decltype(&SDL_UpdateWindowSurfaceRects) updateWindowSurfaceRects = nullptr;
@@ -65,6 +76,7 @@ struct WindowHost::Video {
 
   bool load(const std::string& name);
   std::optional<std::string> openWindow(Scaling scaling);
+  void showIcon(const WindowIcon& icon);
   std::string error() const { return getError ? getError() : "SDL is not there"; }
   void close();
 };
@@ -92,6 +104,16 @@ bool WindowHost::Video::load(const std::string& name) {
   bind("SDL_SetWindowMinimumSize", setWindowMinimumSize);
   bind("SDL_GetWindowFlags", getWindowFlags);
   bind("SDL_SetWindowFullscreen", setWindowFullscreen);
+  bind("SDL_GetWindowPosition", getWindowPosition);
+  bind("SDL_SetWindowPosition", setWindowPosition);
+  bind("SDL_GetWindowSize", getWindowSize);
+  bind("SDL_SetWindowSize", setWindowSize);
+  bind("SDL_RaiseWindow", raiseWindow);
+  bind("SDL_GetWindowDisplayIndex", getWindowDisplayIndex);
+  bind("SDL_GetDisplayBounds", getDisplayBounds);
+  bind("SDL_CreateRGBSurfaceWithFormatFrom", createSurfaceFrom);
+  bind("SDL_SetWindowIcon", setWindowIcon);
+  bind("SDL_FreeSurface", freeSurface);
   bind("SDL_GetWindowSurface", getWindowSurface);
   bind("SDL_UpdateWindowSurface", updateWindowSurface);
   bind("SDL_UpdateWindowSurfaceRects", updateWindowSurfaceRects);
@@ -111,6 +133,11 @@ bool WindowHost::Video::load(const std::string& name) {
 std::optional<std::string> WindowHost::Video::openWindow(Scaling scaling) {
   logSetOutputFunction(dropLogMessage, nullptr);
   setHint(SDL_HINT_APP_NAME, "ZORABEL");
+  // The window's class on X and its app id on Wayland are the desktop entry's name, so that a
+  // task bar finds the entry's icon and name for it. SDL reads them from the environment; a
+  // user's own choice stays.
+  setenv("SDL_VIDEO_X11_WMCLASS", desktopEntryName, 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", desktopEntryName, 0);
   // A window on a display, never one nobody sees (SDL's offscreen and dummy drivers) that
   // would wait for keys for ever. SDL_VIDEODRIVER still chooses.
   setHint(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") ? "x11,wayland" : "x11");
@@ -137,6 +164,21 @@ std::optional<std::string> WindowHost::Video::openWindow(Scaling scaling) {
   setWindowMinimumSize(window, pictureWidth / 4, pictureHeight / 4);
   startTextInput();
   return std::nullopt;
+}
+
+// The icon a task bar shows for the window where the desktop has no entry's icon for it.
+void WindowHost::Video::showIcon(const WindowIcon& icon) {
+  if (window == nullptr || icon.size <= 0 ||
+      icon.rgba.size() != static_cast<std::size_t>(icon.size) * icon.size * 4) {
+    return;
+  }
+  // The bytes are red, green, blue, alpha in memory: SDL's ABGR8888 on a little-endian machine.
+  SDL_Surface* surface = createSurfaceFrom(const_cast<std::uint8_t*>(icon.rgba.data()), icon.size,
+                                           icon.size, 32, icon.size * 4, SDL_PIXELFORMAT_RGBA32);
+  if (surface == nullptr)
+    return;
+  setWindowIcon(window, surface);
+  freeSurface(surface);
 }
 
 void WindowHost::Video::close() {
@@ -269,9 +311,40 @@ void WindowHost::showCells(BlinkPhase phase) {
   lastPresented_ = std::chrono::steady_clock::now();
 }
 
+void WindowHost::useIcon(WindowIcon icon) {
+  icon_ = std::move(icon);
+  video_->showIcon(icon_);
+}
+
+// A window manager makes the window full screen and gives its old size and place back. With
+// none on an X display, asking would change nothing on the screen while SDL painted for the
+// display's size, so the host moves and sizes the window itself, which X then does at once.
 void WindowHost::toggleFullScreen() {
-  const bool full = (video_->getWindowFlags(video_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  video_->setWindowFullscreen(video_->window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SDL_Window* window = video_->window;
+  if (filledByHost_) {
+    video_->setWindowSize(window, windowed_.w, windowed_.h);
+    video_->setWindowPosition(window, windowed_.x, windowed_.y);
+    filledByHost_ = false;
+    return;
+  }
+  if ((video_->getWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+    video_->setWindowFullscreen(window, 0);
+    return;
+  }
+  const char* driver = video_->getCurrentVideoDriver();
+  if (driver == nullptr || std::string_view(driver) != "x11" || windowManagerFillsScreen()) {
+    video_->setWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    return;
+  }
+  SDL_Rect display{};
+  if (video_->getDisplayBounds(std::max(video_->getWindowDisplayIndex(window), 0), &display) != 0)
+    return;
+  video_->getWindowPosition(window, &windowed_.x, &windowed_.y);
+  video_->getWindowSize(window, &windowed_.w, &windowed_.h);
+  video_->setWindowPosition(window, display.x, display.y);
+  video_->setWindowSize(window, display.w, display.h);
+  video_->raiseWindow(window);
+  filledByHost_ = true;
 }
 
 std::optional<KeyPress> WindowHost::nextKeyPress(std::optional<Instant> deadline, WaitReason) {
