@@ -266,15 +266,14 @@ void WindowHost::present(const Frame& frame) {
   showCells(phase);
 }
 
-// Paints the rows that changed (all of them after a resize) and hands just those to the
-// display.
+// Draws and paints the rows that changed (all of them after a resize) and hands just those to
+// the display.
 void WindowHost::showCells(BlinkPhase phase) {
   if (video_->window == nullptr)
     return;
   SDL_Surface* surface = video_->getWindowSurface(video_->window);
   if (surface == nullptr || surface->format->BytesPerPixel != 4)
     return;
-  renderCells(frame_.cells, phase, picture_);
   const PixelTarget target{static_cast<std::uint8_t*>(surface->pixels),
                            surface->w,
                            surface->h,
@@ -288,6 +287,7 @@ void WindowHost::showCells(BlinkPhase phase) {
       changed.push_back({0, band.top, target.width, band.height});
   };
   if (!shownAny_ || repaintAll_) {
+    renderCells(frame_.cells, phase, picture_);
     painter_.place(target, pictureRectangle(target.width, target.height, scaling_));
     add(painter_.paintAll(target, picture_));
   } else {
@@ -296,6 +296,7 @@ void WindowHost::showCells(BlinkPhase phase) {
           phase != shownPhase_ && anyCellBlinksIn(frame_.cells[static_cast<std::size_t>(row)]);
       if (blinkChanged || frame_.cells[static_cast<std::size_t>(row)] !=
                               shownCells_[static_cast<std::size_t>(row)]) {
+        renderRow(frame_.cells, row, phase, picture_);
         add(painter_.paintTextRow(target, picture_, row));
       }
     }
