@@ -54,24 +54,38 @@ PaintedBand SurfacePainter::paintTextRow(const PixelTarget& target, const Pictur
   return {top, bottom - top};
 }
 
+// Each picture row is converted once, straight into the first target row that shows it, and
+// copied to the rows that repeat it. At the picture's own width the columns are read in order,
+// which the compiler turns into vector code.
 void SurfacePainter::paintRows(const PixelTarget& target, const Picture& picture, int top,
                                int bottom) {
-  std::vector<std::uint32_t> converted(static_cast<std::size_t>(visibleWidth_));
+  const bool ownWidth = rectangle_.width == pictureWidth;
+  const std::uint32_t* converted = nullptr;
   int convertedRow = -1;
   for (int y = top; y < bottom; ++y) {
+    std::uint32_t* out = rowOf(target, y) + rectangle_.x;
     const int source = std::min(sourceRowOf(rectangle_, y), pictureHeight - 1);
-    if (source != convertedRow) {
-      const std::uint8_t* rgba =
-          picture.rgba.data() + static_cast<std::size_t>(source) * pictureWidth * 4;
-      for (int x = 0; x < visibleWidth_; ++x) {
-        const std::uint8_t* pixel = rgba + sourceColumn_[static_cast<std::size_t>(x)] * 4;
-        converted[static_cast<std::size_t>(x)] = std::uint32_t{pixel[0]} << target.redShift |
-                                                 std::uint32_t{pixel[1]} << target.greenShift |
-                                                 std::uint32_t{pixel[2]} << target.blueShift;
-      }
-      convertedRow = source;
+    if (source == convertedRow) {
+      std::memcpy(out, converted, static_cast<std::size_t>(visibleWidth_) * 4);
+      continue;
     }
-    std::memcpy(rowOf(target, y) + rectangle_.x, converted.data(), converted.size() * 4);
+    const std::uint8_t* rgba =
+        picture.rgba.data() + static_cast<std::size_t>(source) * pictureWidth * 4;
+    const auto pixelAt = [&](int column) {
+      const std::uint8_t* pixel = rgba + column * 4;
+      return std::uint32_t{pixel[0]} << target.redShift |
+             std::uint32_t{pixel[1]} << target.greenShift |
+             std::uint32_t{pixel[2]} << target.blueShift;
+    };
+    if (ownWidth) {
+      for (int x = 0; x < visibleWidth_; ++x)
+        out[x] = pixelAt(x);
+    } else {
+      for (int x = 0; x < visibleWidth_; ++x)
+        out[x] = pixelAt(sourceColumn_[static_cast<std::size_t>(x)]);
+    }
+    converted = out;
+    convertedRow = source;
   }
 }
 

@@ -2,9 +2,13 @@
 
 #include <SDL.h>
 #include <dlfcn.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <ctime>
 #include <string_view>
@@ -62,6 +66,8 @@ struct WindowHost::Video {
   decltype(&SDL_UpdateWindowSurface) updateWindowSurface = nullptr;
   decltype(&SDL_UpdateWindowSurfaceRects) updateWindowSurfaceRects = nullptr;
   decltype(&SDL_PollEvent) pollEvent = nullptr;
+  decltype(&SDL_PumpEvents) pumpEvents = nullptr;
+  decltype(&SDL_PeepEvents) peepEvents = nullptr;
   decltype(&SDL_WaitEventTimeout) waitEventTimeout = nullptr;
   decltype(&SDL_PushEvent) pushEvent = nullptr;
   decltype(&SDL_GetModState) getModState = nullptr;
@@ -70,6 +76,8 @@ struct WindowHost::Video {
 
   void* library = nullptr;
   SDL_Window* window = nullptr;
+  // The X connection's socket, where the host waits for events itself (-1: SDL waits).
+  int xSocket = -1;
   bool started = false;
   // Outlives SDL's display, which it closes last of all.
   std::unique_ptr<XlibWatch> xlib;
@@ -118,6 +126,8 @@ bool WindowHost::Video::load(const std::string& name) {
   bind("SDL_UpdateWindowSurface", updateWindowSurface);
   bind("SDL_UpdateWindowSurfaceRects", updateWindowSurfaceRects);
   bind("SDL_PollEvent", pollEvent);
+  bind("SDL_PumpEvents", pumpEvents);
+  bind("SDL_PeepEvents", peepEvents);
   bind("SDL_WaitEventTimeout", waitEventTimeout);
   bind("SDL_PushEvent", pushEvent);
   bind("SDL_GetModState", getModState);
@@ -163,6 +173,7 @@ std::optional<std::string> WindowHost::Video::openWindow(Scaling scaling) {
     return error();
   setWindowMinimumSize(window, pictureWidth / 4, pictureHeight / 4);
   startTextInput();
+  xSocket = xSocketOf(window, library);
   return std::nullopt;
 }
 
@@ -211,6 +222,8 @@ WindowHost::~WindowHost() {
   video_->close();
   if (video_->library != nullptr)
     dlclose(video_->library);
+  if (wake_ >= 0)
+    close(wake_);
 }
 
 std::optional<std::string> WindowHost::open() {
@@ -220,10 +233,13 @@ std::optional<std::string> WindowHost::open() {
     return "there is no display to open it on (DISPLAY is not set)";
   const auto askToQuit = [this] {
     quitAsked_ = true;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = write(wake_, &one, sizeof one);
     SDL_Event quit{};
     quit.type = SDL_QUIT;
-    video_->pushEvent(&quit);  // wakes the wait
+    video_->pushEvent(&quit);  // wakes SDL's wait
   };
+  wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   quitOnSignal_ = std::make_unique<QuitOnSignal>(askToQuit);
   // Before SDL opens the display: its own error handler then hands errors on to these, and
   // they stay until the display is closed.
@@ -375,7 +391,9 @@ std::optional<Instant> WindowHost::ownWake(Instant at) {
   return wake;
 }
 
-// Sleeps in SDL until an event comes or `until` (none: for ever); handles the event.
+// Sleeps until an event comes or `until` (none: for ever); handles what came. On X the host
+// sleeps on the connection itself: SDL's own wait sends the display a wake-up message of its
+// own for every key and reads it back, a third of a key's requests.
 void WindowHost::waitForInput(Instant at, std::optional<Instant> until) {
   if (video_->window == nullptr) {
     if (!until)
@@ -387,17 +405,36 @@ void WindowHost::waitForInput(Instant at, std::optional<Instant> until) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - at).count();
     timeout = static_cast<int>(std::clamp<std::int64_t>(left, 0, 24 * 3600 * 1000));
   }
-  SDL_Event event;
-  if (video_->waitEventTimeout(&event, timeout) == 1)
-    handle(event);
+  if (video_->xSocket < 0) {
+    SDL_Event event;
+    if (video_->waitEventTimeout(&event, timeout) == 1)
+      handle(event);
+    return;
+  }
+  // Xlib may hold events it read while waiting for a reply: those first.
+  if (handleEvents() > 0)
+    return;
+  std::array<pollfd, 2> fds = {pollfd{video_->xSocket, POLLIN, 0}, pollfd{wake_, POLLIN, 0}};
+  poll(fds.data(), wake_ >= 0 ? 2 : 1, timeout);
+  if (fds[1].revents != 0) {
+    std::uint64_t count = 0;
+    [[maybe_unused]] const auto read = ::read(wake_, &count, sizeof count);
+  }
+  handleEvents();
 }
 
-void WindowHost::handleEvents() {
+// Reads the display once, then handles every event that came.
+int WindowHost::handleEvents() {
   if (video_->window == nullptr)
-    return;
+    return 0;
+  video_->pumpEvents();
+  int handled = 0;
   SDL_Event event;
-  while (video_->pollEvent(&event) == 1)
+  while (video_->peepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
     handle(event);
+    ++handled;
+  }
+  return handled;
 }
 
 void WindowHost::handle(const SDL_Event& event) {

@@ -70,7 +70,7 @@ class WindowHost final : public Host, private KeySource {
   bool catchUp(Instant at) override;
   std::optional<Instant> ownWake(Instant at) override;
   void waitForInput(Instant at, std::optional<Instant> until) override;
-  void handleEvents();
+  int handleEvents();
   void handle(const SDL_Event& event);
   BlinkPhase phaseAt(Instant at) const;
   Instant nextBlinkChange(Instant at) const;
@@ -94,6 +94,7 @@ class WindowHost final : public Host, private KeySource {
 
   // SIGTERM and the like end the program as closing the window does.
   std::atomic<bool> quitAsked_{false};
+  int wake_ = -1;  // an eventfd that ends the host's own wait
   std::unique_ptr<QuitOnSignal> quitOnSignal_;
   WindowKeyboard keyboard_{0};
   Instant textDeadline_{};

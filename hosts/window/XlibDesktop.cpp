@@ -1,5 +1,7 @@
 #include "hosts/window/XlibDesktop.h"
 
+#include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <dlfcn.h>
@@ -66,6 +68,19 @@ struct Xlib {
 };
 
 }  // namespace
+
+int xSocketOf(SDL_Window* window, void* sdl) {
+  const auto getVersion = reinterpret_cast<decltype(&SDL_GetVersion)>(dlsym(sdl, "SDL_GetVersion"));
+  const auto getInfo =
+      reinterpret_cast<decltype(&SDL_GetWindowWMInfo)>(dlsym(sdl, "SDL_GetWindowWMInfo"));
+  if (getVersion == nullptr || getInfo == nullptr)
+    return -1;
+  SDL_SysWMinfo info{};
+  getVersion(&info.version);
+  if (getInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+    return -1;
+  return ConnectionNumber(info.info.x11.display);
+}
 
 // Only the root window's properties are read: the manager's own check window may be gone, and
 // a request about it would fail, which the host takes for the end of its display.

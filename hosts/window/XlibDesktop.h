@@ -1,7 +1,13 @@
 // XlibDesktop: what the X display's desktop offers that SDL does not say.
 #pragma once
 
+struct SDL_Window;
+
 namespace zorabel {
+
+// The socket of the X connection that `window` is on, asked of the SDL library `sdl` (a dlopen
+// handle); -1 when the window is not on X.
+int xSocketOf(SDL_Window* window, void* sdl);
 
 // True when a window manager runs on the display named by DISPLAY and says it makes a window
 // full screen when asked (_NET_WM_STATE_FULLSCREEN). Without one, asking changes nothing on
