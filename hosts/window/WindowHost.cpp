@@ -155,6 +155,12 @@ std::optional<std::string> WindowHost::Video::openWindow(Scaling scaling) {
   setHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Keep the desktop's compositor: the window is a reader, not a game.
   setHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // A reader leaves the screen saver to the desktop, as a terminal does; asking the desktop
+  // to hold it off would also start a session bus connection at start-up.
+  setHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // The reader takes only keys, never composed text: without the locale's compose table
+  // Xlib's input method opens in a millisecond instead of fourteen. A user's own stays.
+  setenv("XCOMPOSEFILE", "/dev/null", 0);
   // The host paints the window's own pixels, only the rows that changed; starting OpenGL for
   // them would take a hundred milliseconds and as many megabytes.
   setHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
