@@ -323,6 +323,7 @@ void WindowHost::showCells(BlinkPhase phase) {
       }
     }
   }
+  displayRead_ = false;  // the update waits for the display's reply, reading its events
   if (!changed.empty()) {
     video_->updateWindowSurfaceRects(video_->window, changed.data(),
                                      static_cast<int>(changed.size()));
@@ -344,6 +345,7 @@ void WindowHost::useIcon(WindowIcon icon) {
 // display's size, so the host moves and sizes the window itself, which X then does at once.
 void WindowHost::toggleFullScreen() {
   SDL_Window* window = video_->window;
+  displayRead_ = false;
   if (filledByHost_) {
     video_->setWindowSize(window, windowed_.w, windowed_.h);
     video_->setWindowPosition(window, windowed_.x, windowed_.y);
@@ -417,8 +419,8 @@ void WindowHost::waitForInput(Instant at, std::optional<Instant> until) {
       handle(event);
     return;
   }
-  // Xlib may hold events it read while waiting for a reply: those first.
-  if (handleEvents() > 0)
+  // Xlib may hold events it read while waiting for a reply since: those first.
+  if (!displayRead_ && handleEvents() > 0)
     return;
   std::array<pollfd, 2> fds = {pollfd{video_->xSocket, POLLIN, 0}, pollfd{wake_, POLLIN, 0}};
   poll(fds.data(), wake_ >= 0 ? 2 : 1, timeout);
@@ -429,11 +431,25 @@ void WindowHost::waitForInput(Instant at, std::optional<Instant> until) {
   handleEvents();
 }
 
+// Between waits: the display is read again only when something came on its connection, or
+// when a request since may have left events in Xlib's queue. Reading it costs SDL a score of
+// system calls; looking at the socket costs one.
+void WindowHost::collect() {
+  if (video_->xSocket < 0 || !displayRead_) {
+    handleEvents();
+    return;
+  }
+  pollfd socket{video_->xSocket, POLLIN, 0};
+  if (poll(&socket, 1, 0) != 0)
+    handleEvents();
+}
+
 // Reads the display once, then handles every event that came.
 int WindowHost::handleEvents() {
   if (video_->window == nullptr)
     return 0;
   video_->pumpEvents();
+  displayRead_ = true;
   int handled = 0;
   SDL_Event event;
   while (video_->peepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {

@@ -66,7 +66,7 @@ class WindowHost final : public Host, private KeySource {
   struct Video;
 
  private:
-  void collect() override { handleEvents(); }
+  void collect() override;
   bool catchUp(Instant at) override;
   std::optional<Instant> ownWake(Instant at) override;
   void waitForInput(Instant at, std::optional<Instant> until) override;
@@ -95,6 +95,8 @@ class WindowHost final : public Host, private KeySource {
   // SIGTERM and the like end the program as closing the window does.
   std::atomic<bool> quitAsked_{false};
   int wake_ = -1;  // an eventfd that ends the host's own wait
+  // Every event the display had sent was read, and no request has been made since.
+  bool displayRead_ = false;
   std::unique_ptr<QuitOnSignal> quitOnSignal_;
   WindowKeyboard keyboard_{0};
   Instant textDeadline_{};
