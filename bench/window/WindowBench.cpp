@@ -224,8 +224,8 @@ std::optional<TerminalRun> runTerminalKeys(const fs::path& directory, const std:
   std::string window;
   for (int tries = 0; tries < 500 && (window.empty() || readFile(lessPid).empty()); ++tries) {
     std::this_thread::sleep_for(10ms);
-    const std::string found =
-        capture({"xdotool", "search", "--pid", std::to_string(xterm)}, environment);
+    const std::string found = capture(
+        {"xdotool", "search", "--onlyvisible", "--pid", std::to_string(xterm)}, environment);
     window = found.substr(0, found.find('\n'));
   }
   const pid_t less = static_cast<pid_t>(std::atoi(readFile(lessPid).c_str()));
@@ -283,26 +283,44 @@ int main(int argc, char** argv) {
       "(loading SDL, opening the window, first draw)\n",
       percentile(firstFrames, 0.5), percentile(firstFrames, 1.0));
 
-  const WindowRun window = runWindowKeys(directory.path(), server.display(), keys);
-  if (window.keysSent == 0) {
-    std::printf("bench_window: no XTEST (libXtst.so.6): skipped\n");
-    return 0;
+  // The window and the terminal take turns, so that a change in the machine's load falls on
+  // both; each figure is the median of its rounds.
+  constexpr int rounds = 3;
+  WindowRun window;
+  std::vector<double> windowCpu;
+  std::vector<double> xtermCpu;
+  std::vector<double> lessCpu;
+  for (int round = 0; round < rounds; ++round) {
+    window = runWindowKeys(directory.path(), server.display(), keys);
+    if (window.keysSent == 0) {
+      std::printf("bench_window: no XTEST (libXtst.so.6): skipped\n");
+      return 0;
+    }
+    windowCpu.push_back(window.cpuPerKey);
+    if (round == 0) {
+      std::printf(
+          "key-down to frame presented: median %.2f ms, 99th percentile %.2f ms, max %.2f ms "
+          "(%zu of %d keys)\n",
+          percentile(window.latencies, 0.5), percentile(window.latencies, 0.99),
+          percentile(window.latencies, 1.0), window.latencies.size(), keys);
+    }
+    if (const auto terminal = runTerminalKeys(directory.path(), server.display(), keys)) {
+      xtermCpu.push_back(terminal->xterm);
+      lessCpu.push_back(terminal->less);
+    }
   }
-  std::printf(
-      "key-down to frame presented: median %.2f ms, 99th percentile %.2f ms, max %.2f ms "
-      "(%zu of %d keys)\n",
-      percentile(window.latencies, 0.5), percentile(window.latencies, 0.99),
-      percentile(window.latencies, 1.0), window.latencies.size(), keys);
-  if (const auto terminal = runTerminalKeys(directory.path(), server.display(), keys)) {
-    const double both = terminal->xterm + terminal->less;
+  const double ours = percentile(windowCpu, 0.5);
+  if (!xtermCpu.empty()) {
+    const double xterm = percentile(xtermCpu, 0.5);
+    const double less = percentile(lessCpu, 0.5);
     std::printf(
-        "CPU per key: the window %.0f us; xterm running less %.0f us (xterm %.0f, less "
-        "%.0f): %.2fx\n",
-        window.cpuPerKey * 1e6, both * 1e6, terminal->xterm * 1e6, terminal->less * 1e6,
-        window.cpuPerKey / both);
+        "CPU per key (median of %d rounds of %d keys): the window %.0f us; xterm running less "
+        "%.0f us (xterm %.0f, less %.0f): %.2fx\n",
+        rounds, keys, ours * 1e6, (xterm + less) * 1e6, xterm * 1e6, less * 1e6,
+        ours / (xterm + less));
   } else {
     std::printf("CPU per key: the window %.0f us; no xterm, less or xdotool to compare with\n",
-                window.cpuPerKey * 1e6);
+                ours * 1e6);
   }
   std::printf("CPU while waiting: %.1f ms in 3 s\n", window.idleCpu * 1000);
   rusage usage{};

@@ -17,6 +17,28 @@ int sourceRowOf(const PictureRectangle& rectangle, int y) {
   return static_cast<int>(static_cast<long>(y - rectangle.y) * pictureHeight / rectangle.height);
 }
 
+// One row of picture pixels in the target's colour order; `columns` picks the picture column of
+// each target column (none: in order). The pointers do not overlap and the shifts are copies,
+// so the compiler may keep them in registers and vectorise the loop.
+void convertRow(const std::uint8_t* __restrict rgba, std::uint32_t* __restrict out, int width,
+                const int* __restrict columns, const PixelTarget& target) {
+  const int red = target.redShift;
+  const int green = target.greenShift;
+  const int blue = target.blueShift;
+  const auto pixelAt = [&](int column) {
+    const std::uint8_t* pixel = rgba + column * 4;
+    return std::uint32_t{pixel[0]} << red | std::uint32_t{pixel[1]} << green |
+           std::uint32_t{pixel[2]} << blue;
+  };
+  if (columns == nullptr) {
+    for (int x = 0; x < width; ++x)
+      out[x] = pixelAt(x);
+  } else {
+    for (int x = 0; x < width; ++x)
+      out[x] = pixelAt(columns[x]);
+  }
+}
+
 }  // namespace
 
 void SurfacePainter::place(const PixelTarget& target, const PictureRectangle& rectangle) {
@@ -71,19 +93,10 @@ void SurfacePainter::paintRows(const PixelTarget& target, const Picture& picture
     }
     const std::uint8_t* rgba =
         picture.rgba.data() + static_cast<std::size_t>(source) * pictureWidth * 4;
-    const auto pixelAt = [&](int column) {
-      const std::uint8_t* pixel = rgba + column * 4;
-      return std::uint32_t{pixel[0]} << target.redShift |
-             std::uint32_t{pixel[1]} << target.greenShift |
-             std::uint32_t{pixel[2]} << target.blueShift;
-    };
-    if (ownWidth) {
-      for (int x = 0; x < visibleWidth_; ++x)
-        out[x] = pixelAt(x);
-    } else {
-      for (int x = 0; x < visibleWidth_; ++x)
-        out[x] = pixelAt(sourceColumn_[static_cast<std::size_t>(x)]);
-    }
+    if (ownWidth)
+      convertRow(rgba, out, visibleWidth_, nullptr, target);
+    else
+      convertRow(rgba, out, visibleWidth_, sourceColumn_.data(), target);
     converted = out;
     convertedRow = source;
   }

@@ -303,10 +303,17 @@ void WindowHost::showCells(BlinkPhase phase) {
                            surface->format->Rshift,
                            surface->format->Gshift,
                            surface->format->Bshift};
-  std::vector<SDL_Rect> changed;
-  const auto add = [&changed, &target](PaintedBand band) {
-    if (band.height > 0)
-      changed.push_back({0, band.top, target.width, band.height});
+  // Bands of neighbouring rows go to the display as one rectangle, one request.
+  std::array<SDL_Rect, screenRows> changed{};
+  int bands = 0;
+  const auto add = [&](PaintedBand band) {
+    if (band.height <= 0)
+      return;
+    SDL_Rect* last = bands > 0 ? &changed[static_cast<std::size_t>(bands - 1)] : nullptr;
+    if (last != nullptr && last->y + last->h == band.top)
+      last->h += band.height;
+    else
+      changed[static_cast<std::size_t>(bands++)] = {0, band.top, target.width, band.height};
   };
   if (!shownAny_ || repaintAll_) {
     renderCells(frame_.cells, phase, picture_);
@@ -324,10 +331,8 @@ void WindowHost::showCells(BlinkPhase phase) {
     }
   }
   displayRead_ = false;  // the update waits for the display's reply, reading its events
-  if (!changed.empty()) {
-    video_->updateWindowSurfaceRects(video_->window, changed.data(),
-                                     static_cast<int>(changed.size()));
-  }
+  if (bands > 0)
+    video_->updateWindowSurfaceRects(video_->window, changed.data(), bands);
   shownCells_ = frame_.cells;
   shownPhase_ = phase;
   shownAny_ = true;
