@@ -159,17 +159,23 @@ std::optional<std::string> WindowHost::Video::openWindow(Scaling scaling) {
   // to hold it off would also start a session bus connection at start-up.
   setHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   // The reader takes only keys, never composed text: without the locale's compose table
-  // Xlib's input method opens in a millisecond instead of fourteen. A user's own stays.
-  setenv("XCOMPOSEFILE", "/dev/null", 0);
-  // The host paints the window's own pixels, only the rows that changed; starting OpenGL for
-  // them would take a hundred milliseconds and as many megabytes.
-  setHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Xlib's input method opens in a millisecond instead of fourteen. A user's own stays. (On
+  // Wayland the keyboard library would call the empty file an error, so only for X.)
+  if (std::getenv("DISPLAY"))
+    setenv("XCOMPOSEFILE", "/dev/null", 0);
   if (initSubSystem(SDL_INIT_VIDEO) != 0)
     return error();
   started = true;
   const char* driver = getCurrentVideoDriver();
-  if (driver == nullptr || std::string_view(driver) != "x11")
+  if (driver == nullptr || std::string_view(driver) != "x11") {
     xlib.reset();
+  } else {
+    // On X the host paints the window's own pixels, only the rows that changed; starting
+    // OpenGL for them would take a hundred milliseconds and as many megabytes. (Wayland has
+    // no such pixels: there SDL must draw them through a renderer. It reads this hint when
+    // the window's pixels are first asked for.)
+    setHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
   SDL_Rect usable{0, 0, pictureWidth, pictureHeight};
   getDisplayUsableBounds(0, &usable);
   const auto [width, height] = firstWindowSize(usable.w, usable.h, scaling);

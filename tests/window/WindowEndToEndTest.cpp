@@ -232,7 +232,8 @@ class ZorabelInWindow : public ::testing::Test {
   // Alt+Enter fills the server's screen of 1500x860, twice the picture with a border of 30
   // pixels, exact; a second one gives the window back at its old place and size.
   void expectFullScreenAndBack(const Frame& frame) {
-    ASSERT_EQ(awaitPicture(frame), 0);
+    ASSERT_EQ(awaitPicture(frame), 0) << "the window at " << placeAndSize() << ", screenshot "
+                                      << (screenshot() ? "taken" : "refused");
     const std::string windowed = placeAndSize();
     key("alt+Return");
     EXPECT_EQ(awaitPicture(frame, 1500, 860, 2), 0) << "the whole screen, letterboxed";
@@ -481,6 +482,108 @@ TEST_F(ZorabelInWindow, TheInstalledDesktopEntryOpensTheWindowOnTheSampleBookWit
   EXPECT_EQ(property("WM_CLASS"), "\"" + windowClass + "\", \"" + windowClass + "\"");
   EXPECT_NE(property("_NET_WM_ICON").find("Icon (48 x 48)"), std::string::npos)
       << "the window carries the 48x48 icon";
+}
+
+// Where in `shot` the renderer's picture of `frame` lies at its own size, if anywhere.
+std::optional<std::pair<int, int>> findPicture(const Screenshot& shot, const Frame& frame) {
+  Picture picture;
+  renderCells(frame.cells, BlinkPhase::shown, picture);
+  const auto matchesRow = [&](int left, int top, int row) {
+    for (int x = 0; x < pictureWidth; ++x) {
+      const std::uint8_t* shown =
+          &shot.rgb[static_cast<std::size_t>(((top + row) * shot.width + left + x) * 3)];
+      const std::uint8_t* wanted =
+          &picture.rgba[static_cast<std::size_t>((row * pictureWidth + x) * 4)];
+      if (shown[0] != wanted[0] || shown[1] != wanted[1] || shown[2] != wanted[2])
+        return false;
+    }
+    return true;
+  };
+  for (int top = 0; top + pictureHeight <= shot.height; ++top) {
+    for (int left = 0; left + pictureWidth <= shot.width; ++left) {
+      // The title bar's first row rules out nearly every place at once.
+      if (!matchesRow(left, top, 0))
+        continue;
+      int row = 1;
+      while (row < pictureHeight && matchesRow(left, top, row))
+        ++row;
+      if (row == pictureHeight)
+        return std::pair{left, top};
+    }
+  }
+  return std::nullopt;
+}
+
+// SDL draws on a Wayland compositor directly: weston, shown in a window of the test's own X
+// server, which also gives it a keyboard (its headless back end has none, and SDL does not
+// start without one). Weston takes a second or two to start on a loaded machine.
+TEST_F(ZorabelInWindow, OnAWaylandCompositorItOpensDrawsTakesKeysAndEnds) {
+  if (!onPath("weston") || !onPath("weston-info") || !onPath("xwininfo"))
+    GTEST_SKIP() << "needs weston, weston-info and xwininfo (Debian weston, x11-utils)";
+  withBook();
+  testing::TempDirectory scripted;
+  fs::copy_file(sampleBook(), scripted.path() / "tomarind.rnd");
+  const auto screens = runBrowserScript(scripted.path(), {"down"}).keyScreens();
+  ASSERT_EQ(screens.size(), 2u);
+  Xvfb own;
+  if (own.display().empty())
+    GTEST_SKIP() << "a second Xvfb did not start";
+  display_ = own.display();
+  // Weston draws the pointer over its windows once the X pointer enters its own: the pointer
+  // waits beyond weston's window, on the server's screen of 1500x860.
+  capture({"xdotool", "mousemove", "1400", "800"}, environment());
+  testing::TempDirectory runtime;  // the compositor's socket; mkdtemp makes it private
+  const std::string socket = "zorabel-test-wayland";
+  const std::vector<std::string> westonEnvironment = {"DISPLAY=" + display_,
+                                                      "XDG_RUNTIME_DIR=" + runtime.path().string()};
+  const pid_t weston =
+      spawn({"weston", "--backend=x11-backend.so", "--use-pixman", "--no-config", "--idle-time=0",
+             "--width=1000", "--height=600", "--socket=" + socket},
+            westonEnvironment);
+  // Ready when it offers a keyboard and a shell, as SDL needs; then its window is found.
+  std::vector<std::string> clientEnvironment = westonEnvironment;
+  clientEnvironment.push_back("WAYLAND_DISPLAY=" + socket);
+  const auto ready = [&] {
+    const std::string globals = capture({"weston-info"}, clientEnvironment);
+    return globals.find("'wl_seat'") != std::string::npos &&
+           globals.find("'xdg_wm_base'") != std::string::npos;
+  };
+  const auto end = Clock::now() + patience;
+  while (Clock::now() < end && !ready())
+    std::this_thread::sleep_for(20ms);
+  const std::string tree = capture({"xwininfo", "-root", "-tree"}, environment());
+  const std::size_t at = tree.find("\"Weston Compositor");
+  if (at != std::string::npos) {
+    const std::size_t id = tree.rfind("0x", at);
+    window_ = std::to_string(std::stoul(tree.substr(id, at - id), nullptr, 16));
+  }
+  ASSERT_FALSE(window_.empty()) << "weston did not start";
+  // The keyboard to weston's window, whatever the pointer's place.
+  capture({"xdotool", "windowfocus", window_}, environment());
+
+  const int errors =
+      open(errorOutputPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  pid_ = spawn({"env", "-u", "DISPLAY", "WAYLAND_DISPLAY=" + socket,
+                "XDG_RUNTIME_DIR=" + runtime.path().string(), programPath().string(), "--window"},
+               environment(), directory_.path(), -1, -1, errors);
+  close(errors);
+  const auto shows = [this](const Frame& frame) {
+    const auto until = Clock::now() + patience;
+    while (Clock::now() < until) {
+      if (const auto shot = screenshot(); shot && findPicture(*shot, frame))
+        return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  };
+  EXPECT_TRUE(shows(screens[0])) << "the start-up screen, to the pixel, on the compositor; "
+                                 << errorOutput();
+  key("Down");
+  EXPECT_TRUE(shows(screens[1])) << "Down reached it through the compositor";
+  kill(pid_, SIGTERM);
+  EXPECT_EQ(exitStatusWithin(patience), 0);
+  kill(weston, SIGTERM);
+  waitpid(weston, nullptr, 0);
 }
 
 }  // namespace
