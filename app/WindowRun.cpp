@@ -2,10 +2,12 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <utility>
 
 #include "browser/Browser.h"
 #include "hosts/sound/SoundChoice.h"
 #include "hosts/window/WindowHost.h"
+#include "tools/Icon.h"
 
 namespace zorabel {
 
@@ -32,6 +34,10 @@ RunOutcome runInWindow(std::optional<ContentsTable> ownContents) {
     std::cerr << "zorabel: cannot open a window: " << *why << "\n";
     return RunOutcome{notShownStatus, false};
   }
+  // The installed icon's smaller size, drawn the same way.
+  constexpr int iconSize = 48;
+  RgbaImage icon = iconImage(iconSize);
+  host.useIcon({icon.width, std::move(icon.rgba)});
   // A window has no bell: with no sound device the tones are not heard.
   host.useSound(chooseSoundOutput({}));
   return runBrowserFor(host, ".", std::move(ownContents));

@@ -44,6 +44,12 @@ void XConnection::setNumLock(bool on) {
   XSync(x, False);
 }
 
+void XConnection::focus(unsigned long window) {
+  Display* x = asDisplay(display_);
+  XSetInputFocus(x, window, RevertToPointerRoot, CurrentTime);
+  XSync(x, False);
+}
+
 int XConnection::keypadEightKeycode() {
   return XKeysymToKeycode(asDisplay(display_), XK_KP_8);
 }

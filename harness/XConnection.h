@@ -19,6 +19,8 @@ class XConnection {
   void askToClose(unsigned long window);
   // Locks or unlocks Num Lock on the server's keyboard.
   void setNumLock(bool on);
+  // Gives `window` the keyboard, as a click on it would under a window manager.
+  void focus(unsigned long window);
   // The server's keycode of the keypad's 8.
   int keypadEightKeycode();
 

@@ -38,6 +38,10 @@ inline pid_t spawn(const std::vector<std::string>& argv,
   const pid_t pid = fork();
   if (pid != 0)
     return pid;
+  // Signals the caller holds back for a thread of its own are the child's to take.
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
   const int null = open("/dev/null", O_RDWR);
   dup2(outFd >= 0 ? outFd : null, STDOUT_FILENO);
   dup2(errFd >= 0 ? errFd : null, STDERR_FILENO);

@@ -94,6 +94,11 @@ void renderCells(const CellGrid& cells, BlinkPhase phase, Picture& picture) {
   }
 }
 
+void renderRow(const CellGrid& cells, int row, BlinkPhase phase, Picture& picture) {
+  picture.rgba.resize(pictureHeight * bytesPerLine);
+  drawCellRow(cells[static_cast<std::size_t>(row)], row, phase, picture);
+}
+
 BlinkPhase blinkPhaseAt(std::chrono::microseconds sinceStart) {
   const auto phases = sinceStart.count() < 0 ? 0 : sinceStart / blinkPhaseLength;
   return phases % 2 == 0 ? BlinkPhase::shown : BlinkPhase::hidden;

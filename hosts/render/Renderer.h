@@ -36,6 +36,10 @@ struct Picture {
 // Draws every cell of `cells` into `picture`; the cursor is never drawn.
 void renderCells(const CellGrid& cells, BlinkPhase phase, Picture& picture);
 
+// Draws text row `row` (0 to 24) of `cells` into `picture` and leaves the other rows as they
+// are: a host that keeps its picture redraws only the rows that changed.
+void renderRow(const CellGrid& cells, int row, BlinkPhase phase, Picture& picture);
+
 // True when some cell of `cells` blinks, so that the picture changes with the phase.
 bool anyCellBlinks(const CellGrid& cells);
 

@@ -17,6 +17,28 @@ int sourceRowOf(const PictureRectangle& rectangle, int y) {
   return static_cast<int>(static_cast<long>(y - rectangle.y) * pictureHeight / rectangle.height);
 }
 
+// One row of picture pixels in the target's colour order; `columns` picks the picture column of
+// each target column (none: in order). The pointers do not overlap and the shifts are copies,
+// so the compiler may keep them in registers and vectorise the loop.
+void convertRow(const std::uint8_t* __restrict rgba, std::uint32_t* __restrict out, int width,
+                const int* __restrict columns, const PixelTarget& target) {
+  const int red = target.redShift;
+  const int green = target.greenShift;
+  const int blue = target.blueShift;
+  const auto pixelAt = [&](int column) {
+    const std::uint8_t* pixel = rgba + column * 4;
+    return std::uint32_t{pixel[0]} << red | std::uint32_t{pixel[1]} << green |
+           std::uint32_t{pixel[2]} << blue;
+  };
+  if (columns == nullptr) {
+    for (int x = 0; x < width; ++x)
+      out[x] = pixelAt(x);
+  } else {
+    for (int x = 0; x < width; ++x)
+      out[x] = pixelAt(columns[x]);
+  }
+}
+
 }  // namespace
 
 void SurfacePainter::place(const PixelTarget& target, const PictureRectangle& rectangle) {
@@ -54,24 +76,29 @@ PaintedBand SurfacePainter::paintTextRow(const PixelTarget& target, const Pictur
   return {top, bottom - top};
 }
 
+// Each picture row is converted once, straight into the first target row that shows it, and
+// copied to the rows that repeat it. At the picture's own width the columns are read in order,
+// which the compiler turns into vector code.
 void SurfacePainter::paintRows(const PixelTarget& target, const Picture& picture, int top,
                                int bottom) {
-  std::vector<std::uint32_t> converted(static_cast<std::size_t>(visibleWidth_));
+  const bool ownWidth = rectangle_.width == pictureWidth;
+  const std::uint32_t* converted = nullptr;
   int convertedRow = -1;
   for (int y = top; y < bottom; ++y) {
+    std::uint32_t* out = rowOf(target, y) + rectangle_.x;
     const int source = std::min(sourceRowOf(rectangle_, y), pictureHeight - 1);
-    if (source != convertedRow) {
-      const std::uint8_t* rgba =
-          picture.rgba.data() + static_cast<std::size_t>(source) * pictureWidth * 4;
-      for (int x = 0; x < visibleWidth_; ++x) {
-        const std::uint8_t* pixel = rgba + sourceColumn_[static_cast<std::size_t>(x)] * 4;
-        converted[static_cast<std::size_t>(x)] = std::uint32_t{pixel[0]} << target.redShift |
-                                                 std::uint32_t{pixel[1]} << target.greenShift |
-                                                 std::uint32_t{pixel[2]} << target.blueShift;
-      }
-      convertedRow = source;
+    if (source == convertedRow) {
+      std::memcpy(out, converted, static_cast<std::size_t>(visibleWidth_) * 4);
+      continue;
     }
-    std::memcpy(rowOf(target, y) + rectangle_.x, converted.data(), converted.size() * 4);
+    const std::uint8_t* rgba =
+        picture.rgba.data() + static_cast<std::size_t>(source) * pictureWidth * 4;
+    if (ownWidth)
+      convertRow(rgba, out, visibleWidth_, nullptr, target);
+    else
+      convertRow(rgba, out, visibleWidth_, sourceColumn_.data(), target);
+    converted = out;
+    convertedRow = source;
   }
 }
 

@@ -2,14 +2,19 @@
 
 #include <SDL.h>
 #include <dlfcn.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <ctime>
 #include <string_view>
 #include <vector>
 
+#include "hosts/window/XlibDesktop.h"
 #include "hosts/window/XlibWatch.h"
 
 namespace zorabel {
@@ -47,10 +52,22 @@ struct WindowHost::Video {
   decltype(&SDL_SetWindowMinimumSize) setWindowMinimumSize = nullptr;
   decltype(&SDL_GetWindowFlags) getWindowFlags = nullptr;
   decltype(&SDL_SetWindowFullscreen) setWindowFullscreen = nullptr;
+  decltype(&SDL_GetWindowPosition) getWindowPosition = nullptr;
+  decltype(&SDL_SetWindowPosition) setWindowPosition = nullptr;
+  decltype(&SDL_GetWindowSize) getWindowSize = nullptr;
+  decltype(&SDL_SetWindowSize) setWindowSize = nullptr;
+  decltype(&SDL_RaiseWindow) raiseWindow = nullptr;
+  decltype(&SDL_GetWindowDisplayIndex) getWindowDisplayIndex = nullptr;
+  decltype(&SDL_GetDisplayBounds) getDisplayBounds = nullptr;
+  decltype(&SDL_CreateRGBSurfaceWithFormatFrom) createSurfaceFrom = nullptr;
+  decltype(&SDL_SetWindowIcon) setWindowIcon = nullptr;
+  decltype(&SDL_FreeSurface) freeSurface = nullptr;
   decltype(&SDL_GetWindowSurface) getWindowSurface = nullptr;
   decltype(&SDL_UpdateWindowSurface) updateWindowSurface = nullptr;
   decltype(&SDL_UpdateWindowSurfaceRects) updateWindowSurfaceRects = nullptr;
   decltype(&SDL_PollEvent) pollEvent = nullptr;
+  decltype(&SDL_PumpEvents) pumpEvents = nullptr;
+  decltype(&SDL_PeepEvents) peepEvents = nullptr;
   decltype(&SDL_WaitEventTimeout) waitEventTimeout = nullptr;
   decltype(&SDL_PushEvent) pushEvent = nullptr;
   decltype(&SDL_GetModState) getModState = nullptr;
@@ -59,12 +76,15 @@ struct WindowHost::Video {
 
   void* library = nullptr;
   SDL_Window* window = nullptr;
+  // The X connection's socket, where the host waits for events itself (-1: SDL waits).
+  int xSocket = -1;
   bool started = false;
   // Outlives SDL's display, which it closes last of all.
   std::unique_ptr<XlibWatch> xlib;
 
   bool load(const std::string& name);
   std::optional<std::string> openWindow(Scaling scaling);
+  void showIcon(const WindowIcon& icon);
   std::string error() const { return getError ? getError() : "SDL is not there"; }
   void close();
 };
@@ -92,10 +112,22 @@ bool WindowHost::Video::load(const std::string& name) {
   bind("SDL_SetWindowMinimumSize", setWindowMinimumSize);
   bind("SDL_GetWindowFlags", getWindowFlags);
   bind("SDL_SetWindowFullscreen", setWindowFullscreen);
+  bind("SDL_GetWindowPosition", getWindowPosition);
+  bind("SDL_SetWindowPosition", setWindowPosition);
+  bind("SDL_GetWindowSize", getWindowSize);
+  bind("SDL_SetWindowSize", setWindowSize);
+  bind("SDL_RaiseWindow", raiseWindow);
+  bind("SDL_GetWindowDisplayIndex", getWindowDisplayIndex);
+  bind("SDL_GetDisplayBounds", getDisplayBounds);
+  bind("SDL_CreateRGBSurfaceWithFormatFrom", createSurfaceFrom);
+  bind("SDL_SetWindowIcon", setWindowIcon);
+  bind("SDL_FreeSurface", freeSurface);
   bind("SDL_GetWindowSurface", getWindowSurface);
   bind("SDL_UpdateWindowSurface", updateWindowSurface);
   bind("SDL_UpdateWindowSurfaceRects", updateWindowSurfaceRects);
   bind("SDL_PollEvent", pollEvent);
+  bind("SDL_PumpEvents", pumpEvents);
+  bind("SDL_PeepEvents", peepEvents);
   bind("SDL_WaitEventTimeout", waitEventTimeout);
   bind("SDL_PushEvent", pushEvent);
   bind("SDL_GetModState", getModState);
@@ -111,6 +143,11 @@ bool WindowHost::Video::load(const std::string& name) {
 std::optional<std::string> WindowHost::Video::openWindow(Scaling scaling) {
   logSetOutputFunction(dropLogMessage, nullptr);
   setHint(SDL_HINT_APP_NAME, "ZORABEL");
+  // The window's class on X and its app id on Wayland are the desktop entry's name, so that a
+  // task bar finds the entry's icon and name for it. SDL reads them from the environment; a
+  // user's own choice stays.
+  setenv("SDL_VIDEO_X11_WMCLASS", desktopEntryName, 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", desktopEntryName, 0);
   // A window on a display, never one nobody sees (SDL's offscreen and dummy drivers) that
   // would wait for keys for ever. SDL_VIDEODRIVER still chooses.
   setHint(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") ? "x11,wayland" : "x11");
@@ -118,15 +155,27 @@ std::optional<std::string> WindowHost::Video::openWindow(Scaling scaling) {
   setHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Keep the desktop's compositor: the window is a reader, not a game.
   setHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  // The host paints the window's own pixels, only the rows that changed; starting OpenGL for
-  // them would take a hundred milliseconds and as many megabytes.
-  setHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // A reader leaves the screen saver to the desktop, as a terminal does; asking the desktop
+  // to hold it off would also start a session bus connection at start-up.
+  setHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // The reader takes only keys, never composed text: without the locale's compose table
+  // Xlib's input method opens in a millisecond instead of fourteen. A user's own stays. (On
+  // Wayland the keyboard library would call the empty file an error, so only for X.)
+  if (std::getenv("DISPLAY"))
+    setenv("XCOMPOSEFILE", "/dev/null", 0);
   if (initSubSystem(SDL_INIT_VIDEO) != 0)
     return error();
   started = true;
   const char* driver = getCurrentVideoDriver();
-  if (driver == nullptr || std::string_view(driver) != "x11")
+  if (driver == nullptr || std::string_view(driver) != "x11") {
     xlib.reset();
+  } else {
+    // On X the host paints the window's own pixels, only the rows that changed; starting
+    // OpenGL for them would take a hundred milliseconds and as many megabytes. (Wayland has
+    // no such pixels: there SDL must draw them through a renderer. It reads this hint when
+    // the window's pixels are first asked for.)
+    setHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
   SDL_Rect usable{0, 0, pictureWidth, pictureHeight};
   getDisplayUsableBounds(0, &usable);
   const auto [width, height] = firstWindowSize(usable.w, usable.h, scaling);
@@ -136,7 +185,23 @@ std::optional<std::string> WindowHost::Video::openWindow(Scaling scaling) {
     return error();
   setWindowMinimumSize(window, pictureWidth / 4, pictureHeight / 4);
   startTextInput();
+  xSocket = xSocketOf(window, library);
   return std::nullopt;
+}
+
+// The icon a task bar shows for the window where the desktop has no entry's icon for it.
+void WindowHost::Video::showIcon(const WindowIcon& icon) {
+  if (window == nullptr || icon.size <= 0 ||
+      icon.rgba.size() != static_cast<std::size_t>(icon.size) * icon.size * 4) {
+    return;
+  }
+  // The bytes are red, green, blue, alpha in memory: SDL's ABGR8888 on a little-endian machine.
+  SDL_Surface* surface = createSurfaceFrom(const_cast<std::uint8_t*>(icon.rgba.data()), icon.size,
+                                           icon.size, 32, icon.size * 4, SDL_PIXELFORMAT_RGBA32);
+  if (surface == nullptr)
+    return;
+  setWindowIcon(window, surface);
+  freeSurface(surface);
 }
 
 void WindowHost::Video::close() {
@@ -169,6 +234,8 @@ WindowHost::~WindowHost() {
   video_->close();
   if (video_->library != nullptr)
     dlclose(video_->library);
+  if (wake_ >= 0)
+    close(wake_);
 }
 
 std::optional<std::string> WindowHost::open() {
@@ -178,10 +245,13 @@ std::optional<std::string> WindowHost::open() {
     return "there is no display to open it on (DISPLAY is not set)";
   const auto askToQuit = [this] {
     quitAsked_ = true;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = write(wake_, &one, sizeof one);
     SDL_Event quit{};
     quit.type = SDL_QUIT;
-    video_->pushEvent(&quit);  // wakes the wait
+    video_->pushEvent(&quit);  // wakes SDL's wait
   };
+  wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   quitOnSignal_ = std::make_unique<QuitOnSignal>(askToQuit);
   // Before SDL opens the display: its own error handler then hands errors on to these, and
   // they stay until the display is closed.
@@ -224,15 +294,14 @@ void WindowHost::present(const Frame& frame) {
   showCells(phase);
 }
 
-// Paints the rows that changed (all of them after a resize) and hands just those to the
-// display.
+// Draws and paints the rows that changed (all of them after a resize) and hands just those to
+// the display.
 void WindowHost::showCells(BlinkPhase phase) {
   if (video_->window == nullptr)
     return;
   SDL_Surface* surface = video_->getWindowSurface(video_->window);
   if (surface == nullptr || surface->format->BytesPerPixel != 4)
     return;
-  renderCells(frame_.cells, phase, picture_);
   const PixelTarget target{static_cast<std::uint8_t*>(surface->pixels),
                            surface->w,
                            surface->h,
@@ -240,12 +309,20 @@ void WindowHost::showCells(BlinkPhase phase) {
                            surface->format->Rshift,
                            surface->format->Gshift,
                            surface->format->Bshift};
-  std::vector<SDL_Rect> changed;
-  const auto add = [&changed, &target](PaintedBand band) {
-    if (band.height > 0)
-      changed.push_back({0, band.top, target.width, band.height});
+  // Bands of neighbouring rows go to the display as one rectangle, one request.
+  std::array<SDL_Rect, screenRows> changed{};
+  int bands = 0;
+  const auto add = [&](PaintedBand band) {
+    if (band.height <= 0)
+      return;
+    SDL_Rect* last = bands > 0 ? &changed[static_cast<std::size_t>(bands - 1)] : nullptr;
+    if (last != nullptr && last->y + last->h == band.top)
+      last->h += band.height;
+    else
+      changed[static_cast<std::size_t>(bands++)] = {0, band.top, target.width, band.height};
   };
   if (!shownAny_ || repaintAll_) {
+    renderCells(frame_.cells, phase, picture_);
     painter_.place(target, pictureRectangle(target.width, target.height, scaling_));
     add(painter_.paintAll(target, picture_));
   } else {
@@ -254,14 +331,14 @@ void WindowHost::showCells(BlinkPhase phase) {
           phase != shownPhase_ && anyCellBlinksIn(frame_.cells[static_cast<std::size_t>(row)]);
       if (blinkChanged || frame_.cells[static_cast<std::size_t>(row)] !=
                               shownCells_[static_cast<std::size_t>(row)]) {
+        renderRow(frame_.cells, row, phase, picture_);
         add(painter_.paintTextRow(target, picture_, row));
       }
     }
   }
-  if (!changed.empty()) {
-    video_->updateWindowSurfaceRects(video_->window, changed.data(),
-                                     static_cast<int>(changed.size()));
-  }
+  displayRead_ = false;  // the update waits for the display's reply, reading its events
+  if (bands > 0)
+    video_->updateWindowSurfaceRects(video_->window, changed.data(), bands);
   shownCells_ = frame_.cells;
   shownPhase_ = phase;
   shownAny_ = true;
@@ -269,9 +346,41 @@ void WindowHost::showCells(BlinkPhase phase) {
   lastPresented_ = std::chrono::steady_clock::now();
 }
 
+void WindowHost::useIcon(WindowIcon icon) {
+  icon_ = std::move(icon);
+  video_->showIcon(icon_);
+}
+
+// A window manager makes the window full screen and gives its old size and place back. With
+// none on an X display, asking would change nothing on the screen while SDL painted for the
+// display's size, so the host moves and sizes the window itself, which X then does at once.
 void WindowHost::toggleFullScreen() {
-  const bool full = (video_->getWindowFlags(video_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  video_->setWindowFullscreen(video_->window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SDL_Window* window = video_->window;
+  displayRead_ = false;
+  if (filledByHost_) {
+    video_->setWindowSize(window, windowed_.w, windowed_.h);
+    video_->setWindowPosition(window, windowed_.x, windowed_.y);
+    filledByHost_ = false;
+    return;
+  }
+  if ((video_->getWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+    video_->setWindowFullscreen(window, 0);
+    return;
+  }
+  const char* driver = video_->getCurrentVideoDriver();
+  if (driver == nullptr || std::string_view(driver) != "x11" || windowManagerFillsScreen()) {
+    video_->setWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    return;
+  }
+  SDL_Rect display{};
+  if (video_->getDisplayBounds(std::max(video_->getWindowDisplayIndex(window), 0), &display) != 0)
+    return;
+  video_->getWindowPosition(window, &windowed_.x, &windowed_.y);
+  video_->getWindowSize(window, &windowed_.w, &windowed_.h);
+  video_->setWindowPosition(window, display.x, display.y);
+  video_->setWindowSize(window, display.w, display.h);
+  video_->raiseWindow(window);
+  filledByHost_ = true;
 }
 
 std::optional<KeyPress> WindowHost::nextKeyPress(std::optional<Instant> deadline, WaitReason) {
@@ -301,7 +410,9 @@ std::optional<Instant> WindowHost::ownWake(Instant at) {
   return wake;
 }
 
-// Sleeps in SDL until an event comes or `until` (none: for ever); handles the event.
+// Sleeps until an event comes or `until` (none: for ever); handles what came. On X the host
+// sleeps on the connection itself: SDL's own wait sends the display a wake-up message of its
+// own for every key and reads it back, a third of a key's requests.
 void WindowHost::waitForInput(Instant at, std::optional<Instant> until) {
   if (video_->window == nullptr) {
     if (!until)
@@ -313,17 +424,50 @@ void WindowHost::waitForInput(Instant at, std::optional<Instant> until) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - at).count();
     timeout = static_cast<int>(std::clamp<std::int64_t>(left, 0, 24 * 3600 * 1000));
   }
-  SDL_Event event;
-  if (video_->waitEventTimeout(&event, timeout) == 1)
-    handle(event);
+  if (video_->xSocket < 0) {
+    SDL_Event event;
+    if (video_->waitEventTimeout(&event, timeout) == 1)
+      handle(event);
+    return;
+  }
+  // Xlib may hold events it read while waiting for a reply since: those first.
+  if (!displayRead_ && handleEvents() > 0)
+    return;
+  std::array<pollfd, 2> fds = {pollfd{video_->xSocket, POLLIN, 0}, pollfd{wake_, POLLIN, 0}};
+  poll(fds.data(), wake_ >= 0 ? 2 : 1, timeout);
+  if (fds[1].revents != 0) {
+    std::uint64_t count = 0;
+    [[maybe_unused]] const auto read = ::read(wake_, &count, sizeof count);
+  }
+  handleEvents();
 }
 
-void WindowHost::handleEvents() {
-  if (video_->window == nullptr)
+// Between waits: the display is read again only when something came on its connection, or
+// when a request since may have left events in Xlib's queue. Reading it costs SDL a score of
+// system calls; looking at the socket costs one.
+void WindowHost::collect() {
+  if (video_->xSocket < 0 || !displayRead_) {
+    handleEvents();
     return;
+  }
+  pollfd socket{video_->xSocket, POLLIN, 0};
+  if (poll(&socket, 1, 0) != 0)
+    handleEvents();
+}
+
+// Reads the display once, then handles every event that came.
+int WindowHost::handleEvents() {
+  if (video_->window == nullptr)
+    return 0;
+  video_->pumpEvents();
+  displayRead_ = true;
+  int handled = 0;
   SDL_Event event;
-  while (video_->pollEvent(&event) == 1)
+  while (video_->peepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
     handle(event);
+    ++handled;
+  }
+  return handled;
 }
 
 void WindowHost::handle(const SDL_Event& event) {

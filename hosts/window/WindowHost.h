@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "console/Host.h"
 #include "hosts/keys/KeyQueue.h"
@@ -27,6 +28,14 @@ namespace zorabel {
 std::pair<int, int> firstWindowSize(int usableWidth, int usableHeight, Scaling scaling);
 
 inline constexpr const char* windowSdlLibrary = "libSDL2-2.0.so.0";
+// The desktop entry's name without .desktop: the window's class and app id.
+inline constexpr const char* desktopEntryName = "zorabel";
+
+// A square icon of 8-bit red, green, blue and alpha, row by row from the top left.
+struct WindowIcon {
+  int size = 0;
+  std::vector<std::uint8_t> rgba;
+};
 
 class WindowHost final : public Host, private KeySource {
  public:
@@ -38,6 +47,8 @@ class WindowHost final : public Host, private KeySource {
   // Loads SDL, opens the video and the window; the reason when it cannot.
   std::optional<std::string> open();
   void useSound(std::unique_ptr<SoundOutput> sound) { sound_ = std::move(sound); }
+  // The icon the window carries, for a task bar or a dock.
+  void useIcon(WindowIcon icon);
 
   void present(const Frame& frame) override;
   std::optional<KeyPress> nextKeyPress(std::optional<Instant> deadline, WaitReason why) override;
@@ -55,11 +66,11 @@ class WindowHost final : public Host, private KeySource {
   struct Video;
 
  private:
-  void collect() override { handleEvents(); }
+  void collect() override;
   bool catchUp(Instant at) override;
   std::optional<Instant> ownWake(Instant at) override;
   void waitForInput(Instant at, std::optional<Instant> until) override;
-  void handleEvents();
+  int handleEvents();
   void handle(const SDL_Event& event);
   BlinkPhase phaseAt(Instant at) const;
   Instant nextBlinkChange(Instant at) const;
@@ -68,12 +79,24 @@ class WindowHost final : public Host, private KeySource {
 
   Scaling scaling_;
   std::unique_ptr<Video> video_;
+  WindowIcon icon_;
+  // The host filled the screen itself (no window manager would) and gives back this place.
+  bool filledByHost_ = false;
+  struct Place {
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+  } windowed_;
   std::unique_ptr<SoundOutput> sound_;
   SystemClock clock_;
   std::chrono::steady_clock::time_point lastPresented_{};
 
   // SIGTERM and the like end the program as closing the window does.
   std::atomic<bool> quitAsked_{false};
+  int wake_ = -1;  // an eventfd that ends the host's own wait
+  // Every event the display had sent was read, and no request has been made since.
+  bool displayRead_ = false;
   std::unique_ptr<QuitOnSignal> quitOnSignal_;
   WindowKeyboard keyboard_{0};
   Instant textDeadline_{};

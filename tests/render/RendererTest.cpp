@@ -135,6 +135,23 @@ TEST(Renderer, DrawsEachCellsGlyphInItsColoursAtItsPlace) {
   }
 }
 
+// A host redraws only the rows that changed: the result is the whole new picture, and a row
+// left out keeps its old pixels.
+TEST(Renderer, RenderRowRedrawsOneRowAndLeavesTheOthers) {
+  CellGrid before{};
+  before[0][0] = {'A', 0x1E};
+  before[12][39] = {'B', 0x4F};
+  CellGrid after = before;
+  after[0][0] = {'C', 0x70};
+  after[12][39] = {'D', 0x02};
+  Picture picture = rendered(before);
+  renderRow(after, 0, BlinkPhase::shown, picture);
+  EXPECT_EQ(cellPicture(picture, 1, 1, rgb(0x000000)), glyphPicture('C')) << "the row redrawn";
+  EXPECT_EQ(cellPicture(picture, 13, 40, rgb(0xFFFFFF)), glyphPicture('B')) << "a row left out";
+  renderRow(after, 12, BlinkPhase::shown, picture);
+  EXPECT_EQ(picture.rgba, rendered(after).rgba);
+}
+
 TEST(Renderer, BoxLinesJoinAcrossCells) {
   CellGrid cells{};
   cells[0][0] = {0xDA, 7};

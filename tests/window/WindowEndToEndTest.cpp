@@ -12,17 +12,19 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "hosts/render/Renderer.h"
 #include "harness/BrowserRun.h"
-#include "tests/support/BuiltPrograms.h"
 #include "harness/XConnection.h"
 #include "harness/Xvfb.h"
+#include "hosts/render/Renderer.h"
+#include "tests/support/BuiltPrograms.h"
 
 namespace zorabel {
 namespace {
@@ -174,11 +176,13 @@ class ZorabelInWindow : public ::testing::Test {
   }
 
   // Starts zorabel --window and waits for its window.
-  void start() {
+  void start() { start({programPath().string(), "--window"}, directory_.path()); }
+
+  // Starts `command` in `directory` and waits for a window titled ZORABEL.
+  void start(const std::vector<std::string>& command, const fs::path& directory) {
     const int errors =
         open(errorOutputPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    pid_ = spawn({programPath().string(), "--window"}, environment(), directory_.path(), -1, -1,
-                 errors);
+    pid_ = spawn(command, environment(), directory, -1, -1, errors);
     close(errors);
     const auto end = Clock::now() + patience;
     while (Clock::now() < end && window_.empty()) {
@@ -211,6 +215,40 @@ class ZorabelInWindow : public ::testing::Test {
   }
 
   void key(const std::string& name) { capture({"xdotool", "key", name}, environment()); }
+
+  // Where the window is on the screen and how large: "X Y WIDTH HEIGHT".
+  std::string placeAndSize() {
+    std::istringstream shell(
+        capture({"xdotool", "getwindowgeometry", "--shell", window_}, environment()));
+    std::map<std::string, std::string> fields;
+    for (std::string line; std::getline(shell, line);) {
+      const std::size_t equals = line.find('=');
+      if (equals != std::string::npos)
+        fields[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return fields["X"] + " " + fields["Y"] + " " + fields["WIDTH"] + " " + fields["HEIGHT"];
+  }
+
+  // Alt+Enter fills the server's screen of 1500x860, twice the picture with a border of 30
+  // pixels, exact; a second one gives the window back at its old place and size.
+  void expectFullScreenAndBack(const Frame& frame) {
+    ASSERT_EQ(awaitPicture(frame), 0) << "the window at " << placeAndSize() << ", screenshot "
+                                      << (screenshot() ? "taken" : "refused");
+    const std::string windowed = placeAndSize();
+    key("alt+Return");
+    EXPECT_EQ(awaitPicture(frame, 1500, 860, 2), 0) << "the whole screen, letterboxed";
+    EXPECT_EQ(placeAndSize(), "0 0 1500 860");
+    key("alt+Return");
+    EXPECT_EQ(awaitPicture(frame), 0) << "the window at its own size again";
+    EXPECT_EQ(placeAndSize(), windowed);
+  }
+
+  // The value of an X property of the window as xprop prints it, after "NAME(TYPE) = ".
+  std::string property(const std::string& name) {
+    const std::string line = capture({"xprop", "-id", window_, name}, environment());
+    const std::size_t equals = line.find(" = ");
+    return equals == std::string::npos ? "" : line.substr(equals + 3, line.find('\n') - equals - 3);
+  }
 
   // The exit status once the program has ended, waiting at most `limit`.
   std::optional<int> exitStatusWithin(std::chrono::milliseconds limit) {
@@ -347,6 +385,205 @@ TEST_F(ZorabelInWindow, WithNumLockSwitchedOffByStartUpKeypadEightMovesTheMenuUp
   key(std::to_string(x_->keypadEightKeycode()));
   EXPECT_EQ(awaitPicture(screens[3]), 0) << "keypad 8 is Up: the highlight moves up a row";
   x_->setNumLock(false);
+}
+
+// The window manager's full screen: the picture scaled and letterboxed as in a resized window.
+TEST_F(ZorabelInWindow, UnderAWindowManagerAltEnterFillsTheScreenExactlyAndGivesTheWindowBack) {
+  if (!onPath("openbox") || !onPath("xprop"))
+    GTEST_SKIP() << "needs openbox and xprop (Debian openbox, x11-utils)";
+  withBook();
+  const Frame startUp = startUpScreen();
+  Xvfb own;  // the window manager's, so that the suite's other windows stay unmanaged
+  if (own.display().empty())
+    GTEST_SKIP() << "a second Xvfb did not start";
+  display_ = own.display();
+  const pid_t manager = spawn({"openbox", "--sm-disable"}, environment());
+  const auto end = Clock::now() + patience;
+  while (Clock::now() < end &&
+         capture({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, environment()).find("window id") ==
+             std::string::npos) {
+    std::this_thread::sleep_for(20ms);
+  }
+  start();
+  if (!window_.empty())
+    expectFullScreenAndBack(startUp);
+  kill(manager, SIGTERM);
+  waitpid(manager, nullptr, 0);
+}
+
+// With no window manager, the host fills the screen itself: never a cropped corner.
+TEST_F(ZorabelInWindow, WithNoWindowManagerAltEnterFillsTheScreenExactlyAndGivesTheWindowBack) {
+  withBook();
+  const Frame startUp = startUpScreen();
+  start();
+  ASSERT_FALSE(window_.empty());
+  // Keys go where the pointer is when nothing manages the focus.
+  capture({"xdotool", "mousemove", "--window", window_, "10", "10"}, environment());
+  expectFullScreenAndBack(startUp);
+}
+
+// A desktop entry's Exec line: one unquoted or double-quoted argument after another, with the
+// value's backslash escape undone first, then the quoting's.
+std::vector<std::string> execArguments(const std::string& line) {
+  std::string value;
+  for (std::size_t i = 0; i < line.size(); ++i)
+    value += line[i] == '\\' && i + 1 < line.size() ? line[++i] : line[i];
+  std::vector<std::string> arguments;
+  std::string argument;
+  bool quoted = false;
+  bool any = false;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    if (quoted && c == '\\' && i + 1 < value.size()) {
+      argument += value[++i];
+    } else if (c == '"') {
+      quoted = !quoted;
+      any = true;
+    } else if (c == ' ' && !quoted) {
+      if (any || !argument.empty())
+        arguments.push_back(std::exchange(argument, {}));
+      any = false;
+    } else {
+      argument += c;
+    }
+  }
+  if (any || !argument.empty())
+    arguments.push_back(argument);
+  return arguments;
+}
+
+// What the desktop's menu does: the installed entry's command, started from elsewhere. The
+// prefix has a space, so the entry must quote its paths.
+TEST_F(ZorabelInWindow, TheInstalledDesktopEntryOpensTheWindowOnTheSampleBookWithItsClassAndIcon) {
+  if (!onPath("xprop"))
+    GTEST_SKIP() << "needs xprop (Debian x11-utils)";
+  const fs::path prefix = directory_.path() / "a prefix";
+  capture({ZORABEL_CMAKE_COMMAND, "--install", testing::buildDirectory().string(), "--prefix",
+           prefix.string()},
+          {});
+  std::ifstream entry(prefix / "share/applications/zorabel.desktop");
+  ASSERT_TRUE(entry) << "cmake --install put no desktop entry under " << prefix;
+  std::string exec;
+  std::string windowClass;
+  for (std::string line; std::getline(entry, line);) {
+    if (line.rfind("Exec=", 0) == 0)
+      exec = line.substr(5);
+    if (line.rfind("StartupWMClass=", 0) == 0)
+      windowClass = line.substr(15);
+  }
+  const auto command = execArguments(exec);
+  ASSERT_EQ(command.size(), 3u) << exec;
+  EXPECT_EQ(command[0], (prefix / "bin/zorabel").string());
+  EXPECT_EQ(command[2], (prefix / "share/zorabel").string());
+
+  start(command, logs_.path());
+  ASSERT_FALSE(window_.empty());
+  EXPECT_EQ(awaitPicture(startUpScreen()), 0) << "the start-up screen of the installed book";
+  EXPECT_EQ(property("WM_CLASS"), "\"" + windowClass + "\", \"" + windowClass + "\"");
+  EXPECT_NE(property("_NET_WM_ICON").find("Icon (48 x 48)"), std::string::npos)
+      << "the window carries the 48x48 icon";
+}
+
+// Where in `shot` the renderer's picture of `frame` lies at its own size, if anywhere.
+std::optional<std::pair<int, int>> findPicture(const Screenshot& shot, const Frame& frame) {
+  Picture picture;
+  renderCells(frame.cells, BlinkPhase::shown, picture);
+  const auto matchesRow = [&](int left, int top, int row) {
+    for (int x = 0; x < pictureWidth; ++x) {
+      const std::uint8_t* shown =
+          &shot.rgb[static_cast<std::size_t>(((top + row) * shot.width + left + x) * 3)];
+      const std::uint8_t* wanted =
+          &picture.rgba[static_cast<std::size_t>((row * pictureWidth + x) * 4)];
+      if (shown[0] != wanted[0] || shown[1] != wanted[1] || shown[2] != wanted[2])
+        return false;
+    }
+    return true;
+  };
+  for (int top = 0; top + pictureHeight <= shot.height; ++top) {
+    for (int left = 0; left + pictureWidth <= shot.width; ++left) {
+      // The title bar's first row rules out nearly every place at once.
+      if (!matchesRow(left, top, 0))
+        continue;
+      int row = 1;
+      while (row < pictureHeight && matchesRow(left, top, row))
+        ++row;
+      if (row == pictureHeight)
+        return std::pair{left, top};
+    }
+  }
+  return std::nullopt;
+}
+
+// SDL draws on a Wayland compositor directly: weston, shown in a window of the test's own X
+// server, which also gives it a keyboard (its headless back end has none, and SDL does not
+// start without one). Weston takes a second or two to start on a loaded machine.
+TEST_F(ZorabelInWindow, OnAWaylandCompositorItOpensDrawsTakesKeysAndEnds) {
+  if (!onPath("weston") || !onPath("weston-info") || !onPath("xwininfo"))
+    GTEST_SKIP() << "needs weston, weston-info and xwininfo (Debian weston, x11-utils)";
+  withBook();
+  testing::TempDirectory scripted;
+  fs::copy_file(sampleBook(), scripted.path() / "tomarind.rnd");
+  const auto screens = runBrowserScript(scripted.path(), {"down"}).keyScreens();
+  ASSERT_EQ(screens.size(), 2u);
+  Xvfb own;
+  if (own.display().empty())
+    GTEST_SKIP() << "a second Xvfb did not start";
+  display_ = own.display();
+  // Weston draws the pointer over its windows once the X pointer enters its own: the pointer
+  // waits beyond weston's window, on the server's screen of 1500x860.
+  capture({"xdotool", "mousemove", "1400", "800"}, environment());
+  testing::TempDirectory runtime;  // the compositor's socket; mkdtemp makes it private
+  const std::string socket = "zorabel-test-wayland";
+  const std::vector<std::string> westonEnvironment = {"DISPLAY=" + display_,
+                                                      "XDG_RUNTIME_DIR=" + runtime.path().string()};
+  const pid_t weston =
+      spawn({"weston", "--backend=x11-backend.so", "--use-pixman", "--no-config", "--idle-time=0",
+             "--width=1000", "--height=600", "--socket=" + socket},
+            westonEnvironment);
+  // Ready when it offers a keyboard and a shell, as SDL needs; then its window is found.
+  std::vector<std::string> clientEnvironment = westonEnvironment;
+  clientEnvironment.push_back("WAYLAND_DISPLAY=" + socket);
+  const auto ready = [&] {
+    const std::string globals = capture({"weston-info"}, clientEnvironment);
+    return globals.find("'wl_seat'") != std::string::npos &&
+           globals.find("'xdg_wm_base'") != std::string::npos;
+  };
+  const auto end = Clock::now() + patience;
+  while (Clock::now() < end && !ready())
+    std::this_thread::sleep_for(20ms);
+  const std::string tree = capture({"xwininfo", "-root", "-tree"}, environment());
+  const std::size_t at = tree.find("\"Weston Compositor");
+  if (at != std::string::npos) {
+    const std::size_t id = tree.rfind("0x", at);
+    window_ = std::to_string(std::stoul(tree.substr(id, at - id), nullptr, 16));
+  }
+  ASSERT_FALSE(window_.empty()) << "weston did not start";
+  // The keyboard to weston's window, whatever the pointer's place.
+  capture({"xdotool", "windowfocus", window_}, environment());
+
+  const int errors =
+      open(errorOutputPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  pid_ = spawn({"env", "-u", "DISPLAY", "WAYLAND_DISPLAY=" + socket,
+                "XDG_RUNTIME_DIR=" + runtime.path().string(), programPath().string(), "--window"},
+               environment(), directory_.path(), -1, -1, errors);
+  close(errors);
+  const auto shows = [this](const Frame& frame) {
+    const auto until = Clock::now() + patience;
+    while (Clock::now() < until) {
+      if (const auto shot = screenshot(); shot && findPicture(*shot, frame))
+        return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  };
+  EXPECT_TRUE(shows(screens[0])) << "the start-up screen, to the pixel, on the compositor; "
+                                 << errorOutput();
+  key("Down");
+  EXPECT_TRUE(shows(screens[1])) << "Down reached it through the compositor";
+  kill(pid_, SIGTERM);
+  EXPECT_EQ(exitStatusWithin(patience), 0);
+  kill(weston, SIGTERM);
+  waitpid(weston, nullptr, 0);
 }
 
 }  // namespace
