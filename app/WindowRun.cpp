@@ -1,11 +1,11 @@
 #include "app/WindowRun.h"
 
 #include <cstdlib>
-#include <iostream>
 
 #include "browser/Browser.h"
 #include "hosts/sound/SoundChoice.h"
 #include "hosts/window/WindowHost.h"
+#include "programs/StandardStreams.h"
 
 namespace zorabel {
 
@@ -29,7 +29,7 @@ RunOutcome runInWindow() {
   const char* aspect = std::getenv("ZORABEL_ASPECT");
   WindowHost host(scalingNamed(aspect ? aspect : ""));
   if (const auto why = host.open()) {
-    std::cerr << "zorabel: cannot open a window: " << *why << "\n";
+    writeStandardError("zorabel: cannot open a window: " + *why + "\n");
     return RunOutcome{notShownStatus, false};
   }
   // A window has no bell: with no sound device the tones are not heard.
