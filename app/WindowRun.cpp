@@ -1,12 +1,12 @@
 #include "app/WindowRun.h"
 
 #include <cstdlib>
-#include <iostream>
 #include <utility>
 
 #include "browser/Browser.h"
 #include "hosts/sound/SoundChoice.h"
 #include "hosts/window/WindowHost.h"
+#include "programs/StandardStreams.h"
 #include "tools/Icon.h"
 
 namespace zorabel {
@@ -31,7 +31,7 @@ RunOutcome runInWindow(std::optional<ContentsTable> ownContents) {
   const char* aspect = std::getenv("ZORABEL_ASPECT");
   WindowHost host(scalingNamed(aspect ? aspect : ""));
   if (const auto why = host.open()) {
-    std::cerr << "zorabel: cannot open a window: " << *why << "\n";
+    writeStandardError("zorabel: cannot open a window: " + *why + "\n");
     return RunOutcome{notShownStatus, false};
   }
   // The installed icon's smaller size, drawn the same way.

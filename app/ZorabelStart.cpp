@@ -1,6 +1,5 @@
 #include "app/ZorabelStart.h"
 
-#include <iostream>
 #include <string>
 
 #include "programs/QuotedName.h"
@@ -41,15 +40,15 @@ std::optional<int> settleCommandLine(const ZorabelCommand& command, WindowSuppor
   if (const auto status = answerCommandLine(zorabelAbout(), command.action, command.problem))
     return status;
   if (command.host == HostChoice::window && window == WindowSupport::absent) {
-    std::cerr << "zorabel: this build has no window\n";
+    writeStandardError("zorabel: this build has no window\n");
     return usageStatus;
   }
   holdClosedStandardDescriptors();
   if (command.directory.empty())
     return std::nullopt;
   if (const auto why = enterDirectory(command.directory)) {
-    std::cerr << "zorabel: cannot enter the directory " << quotedName(command.directory) << *why
-              << "\n";
+    writeStandardError("zorabel: cannot enter the directory " + quotedName(command.directory) +
+                       *why + "\n");
     return usageStatus;
   }
   return std::nullopt;

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <iostream>
 #include <memory>
 #include <optional>
 
@@ -17,6 +16,7 @@
 #include "hosts/terminal/TerminalHost.h"
 #include "hosts/terminal/TerminalProfile.h"
 #include "hosts/terminal/Terminfo.h"
+#include "programs/StandardStreams.h"
 
 #ifdef ZORABEL_HAVE_WINDOW
 #include "app/WindowRun.h"
@@ -48,14 +48,14 @@ zorabel::TerminalEnvironment readEnvironment() {
 // Nothing to run in: say so and fail, so that a script or a launcher can tell that the
 // reader was never shown.
 int refuse(const std::string& why) {
-  std::cerr << "zorabel: " << why << "\n";
+  zorabel::writeStandardError("zorabel: " + why + "\n");
   return zorabel::notShownStatus;
 }
 
 // Called once the screen is given back, so that what is said follows the last screen.
 int tellOfTheRun(const zorabel::RunOutcome& outcome) {
   if (outcome.bookCreated)
-    std::cerr << zorabel::createdBookNote(std::filesystem::current_path().string());
+    zorabel::writeStandardError(zorabel::createdBookNote(std::filesystem::current_path().string()));
   return outcome.status;
 }
 

@@ -252,16 +252,14 @@ void BookFile::openBookFile(const std::string& directory) {
   descriptor_ = book.release();
 }
 
-void BookFile::readRecord(std::int32_t n) {
-  const std::uint64_t offset = recordOffset(n);
+BookFile::ReadResult BookFile::readAt(std::uint64_t offset, char* into, std::size_t size) const {
   ssize_t got;
   do {
-    got = ::pread(descriptor_, buffer_.data(), buffer_.size(), static_cast<off_t>(offset));
+    got = ::pread(descriptor_, into, size, static_cast<off_t>(offset));
   } while (got < 0 && errno == EINTR);
   if (got < 0)
-    throw Failure(failureForReadError(errno), whereRead);
-  // A record partly or wholly beyond the end reads as NUL bytes from there on.
-  std::fill(buffer_.begin() + got, buffer_.end(), '\0');
+    return {0, Failure(failureForReadError(errno), whereRead)};
+  return {static_cast<std::size_t>(got), std::nullopt};
 }
 
 void BookFile::close() {

@@ -251,7 +251,7 @@ std::int64_t measure(HANDLE handle) {
 }
 
 // Reads up to `size` bytes at `offset`; 0 at or beyond the end of the file.
-std::optional<DWORD> readAt(HANDLE handle, char* into, DWORD size, std::uint64_t offset) {
+std::optional<DWORD> readFileAt(HANDLE handle, char* into, DWORD size, std::uint64_t offset) {
   OVERLAPPED at{};
   at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
   at.OffsetHigh = static_cast<DWORD>(offset >> 32);
@@ -278,15 +278,13 @@ void BookFile::openBookFile(const std::string& directory) {
   descriptor_ = handleToInt(book.release());
 }
 
-void BookFile::readRecord(std::int32_t n) {
-  const std::uint64_t offset = recordOffset(n);
+BookFile::ReadResult BookFile::readAt(std::uint64_t offset, char* into, std::size_t size) const {
   const NoCriticalErrorBox quietly;
   const std::optional<DWORD> got =
-      readAt(intToHandle(descriptor_), buffer_.data(), static_cast<DWORD>(buffer_.size()), offset);
+      readFileAt(intToHandle(descriptor_), into, static_cast<DWORD>(size), offset);
   if (!got)
-    throw Failure(failureForReadError(lastError()), whereRead);
-  // A record partly or wholly beyond the end reads as NUL bytes from there on.
-  std::fill(buffer_.begin() + *got, buffer_.end(), '\0');
+    return {0, Failure(failureForReadError(lastError()), whereRead)};
+  return {*got, std::nullopt};
 }
 
 void BookFile::close() {

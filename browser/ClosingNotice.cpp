@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <cmath>
 #include <string_view>
 
 #include "browser/ReaderState.h"
@@ -63,7 +62,7 @@ void writeWaitLine(TextScreen& screen, std::int16_t elapsed) {
 Instant untilCountCanMove(double waited, std::int16_t count) {
   const double passesLeft =
       (count + 0.5 - waited) / std::chrono::duration<double>(passSlice).count();
-  const auto skipped = static_cast<std::int64_t>(std::floor(passesLeft));
+  const auto skipped = static_cast<std::int64_t>(floorOf(passesLeft));
   return passSlice * std::max<std::int64_t>(1, skipped);
 }
 

@@ -21,20 +21,34 @@ constexpr float pageStep = 20;
 constexpr std::int16_t pageToneHz = 400;
 constexpr float pageToneTicks = 4;
 
+std::string_view readOne(BookFile& book, std::int32_t n) {
+  book.readRecord(n);
+  return book.recordBuffer();
+}
+
 struct Page {
   float topLine;
   float bottomLine;
 };
 
+// The page's records, each read anew on every redraw, all with one read of the file: its
+// lines are consecutive whole numbers, at most a page of them.
 void drawPage(ReaderState& reader, const Page& page) {
   TextScreen& screen = reader.machine.screen();
   const float last = page.bottomLine;
+  int lines = 0;
+  for (float line = page.topLine; line <= last && lines < recordsAtOnce; line += 1)
+    ++lines;
+  if (lines > 0)
+    reader.book.readRecords(toInt32(page.topLine), lines);
   int row = 2;
+  int index = 0;
   for (float line = page.topLine; line <= last; line += 1) {
     ++row;
-    reader.book.readRecord(toInt32(line));
+    const std::string_view record =
+        index < lines ? reader.book.record(index++) : readOne(reader.book, toInt32(line));
     screen.locate(row, 1);
-    screen.printLine(reader.book.recordBuffer());
+    screen.printLine(record);
   }
 }
 

@@ -1,19 +1,47 @@
 #include "console/Numbers.h"
 
-#include <cmath>
-
 #include "console/Failure.h"
 
 namespace zorabel {
 
+namespace {
+
+// From here on every double is a whole number.
+constexpr double wholeFrom = 4503599627370496.0;  // 2 to the 52nd
+
+bool isSmall(double value) {
+  return value > -wholeFrom && value < wholeFrom;  // false for NaN
+}
+
+// An even whole number; false for NaN and the infinities, as fmod(value, 2) == 0 is.
+bool isEven(double whole) {
+  if (!(whole - whole == 0))
+    return false;
+  constexpr double evenFrom = 9007199254740992.0;  // 2 to the 53rd: every double beyond is even
+  if (whole <= -evenFrom || whole >= evenFrom)
+    return true;
+  return static_cast<std::int64_t>(whole) % 2 == 0;
+}
+
+}  // namespace
+
+double floorOf(double value) {
+  if (!isSmall(value))
+    return value;
+  const auto truncated = static_cast<double>(static_cast<std::int64_t>(value));
+  if (truncated == value)
+    return value;  // whole already, and -0 stays -0
+  return truncated > value ? truncated - 1 : truncated;
+}
+
 double roundHalfEven(double value) {
-  const double lower = std::floor(value);
+  const double lower = floorOf(value);
   const double fraction = value - lower;
   if (fraction > 0.5)
     return lower + 1;
   if (fraction < 0.5)
     return lower;
-  return std::fmod(lower, 2.0) == 0 ? lower : lower + 1;
+  return isEven(lower) ? lower : lower + 1;
 }
 
 namespace {

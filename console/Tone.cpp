@@ -1,7 +1,6 @@
 #include "console/Tone.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "console/Failure.h"
 #include "console/Numbers.h"
@@ -23,7 +22,7 @@ ToneLength toneLength(float ticks) {
   if (!(ticks >= 0) || roundHalfEven(ticks) >= 65536)
     refuse();
   const double units = std::min(roundHalfEven(double{ticks} * 22), double{maxFineSteps});
-  const double steps = std::min(std::floor(1.5 * units), double{maxFineSteps});
+  const double steps = std::min(floorOf(1.5 * units), double{maxFineSteps});
   return {static_cast<std::uint32_t>(steps)};
 }
 

@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <cstring>
 #include <ios>
-#include <iostream>
 #include <ostream>
+#include <string>
 
 namespace zorabel {
 
@@ -135,8 +135,20 @@ DescriptorStreambuf::int_type DescriptorStreambuf::underflow() {
   }
 }
 
+void writeStandardError(std::string_view text) {
+  while (!text.empty()) {
+    const auto written = ::write(STDERR_FILENO, text.data(), ioPiece(text.size()));
+    if (written < 0 && errno == EINTR)
+      continue;
+    if (written <= 0)
+      return;
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
 int reportOutputFailure(std::string_view program, int error) {
-  std::cerr << program << ": cannot write to standard output: " << std::strerror(error) << "\n";
+  writeStandardError(std::string(program) +
+                     ": cannot write to standard output: " + std::strerror(error) + "\n");
   return writeFailedStatus;
 }
 
@@ -158,7 +170,8 @@ int printOnStandardOutput(std::string_view program, std::string_view text) {
 
 int refuseCommandLine(std::string_view program, std::string_view problem, std::string_view usage) {
   writeBinaryStandardStreams();
-  std::cerr << program << ": " << problem << "\n" << usage;
+  writeStandardError(std::string(program) + ": " + std::string(problem) + "\n" +
+                     std::string(usage));
   return usageStatus;
 }
 

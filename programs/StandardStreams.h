@@ -46,6 +46,9 @@ class DescriptorStreambuf : public std::streambuf {
 int printOnStandardOutput(std::string_view program, std::string_view text);
 // A usage error from `program`: the problem and the usage line on standard error.
 int refuseCommandLine(std::string_view program, std::string_view problem, std::string_view usage);
+// Writes `text` on standard error at once, as std::cerr would, but without the C++ streams,
+// whose start-up the reader need not pay for: errors are let be, there is no one to tell.
+void writeStandardError(std::string_view text);
 // Says on standard error that `program` cannot write to standard output, and why.
 int reportOutputFailure(std::string_view program, int error);
 bool standardOutputIsOpen();

@@ -1,19 +1,24 @@
 #!/usr/bin/env python3
-"""keybench.py: zorabel and less side by side in an 80x25 pseudo-terminal, key by key.
+"""keybench.py: zorabel, less and the floor side by side in an 80x25 pseudo-terminal, key by key.
 
 Python 3 standard library only. Run from a directory that holds tomarind.rnd:
 
-  keybench.py --zorabel PATH --less-text FILE [--less-line N] [--runs 7] [--gap-ms 50]
-              [--notice-runs 3]
+  keybench.py --zorabel PATH --less-text FILE [--less-line N] [--floor PATH] [--runs 7]
+              [--gap-ms 50] [--notice-runs 3]
 
 For every key it records the bytes the program wrote in answer, the time from writing the
 key to the last byte of that answer, and the CPU time all the program's threads used for it
-(/proc/PID/task/*/schedstat). less starts at line N of the text (--less-line), so that it
-moves through the same lines as zorabel's page does; its start-up is measured at the top. The next key goes when the answer has been quiet for --gap-ms.
-Each figure is the median over the keys of a run, then the median over --runs runs, the two
-programs' runs taking turns. Start-up is the time from the spawn to the last byte of the
-first screen, and the CPU time to then. The closing notice (Escape in the menu) is
-measured to the program's exit: its CPU time and how often the program went to sleep.
+(/proc/PID/task/*/schedstat). less pages 20 lines, as zorabel's page does (-z20), and starts
+at line N of the text (--less-line), so that it moves through the same lines; its start-up is
+measured at the top. The floor (keyfloor, built beside the benchmarks) does only what a key
+must: a line Down reads the key, the page's twenty records one pread each and writes one
+answer; a menu Down reads the key and writes one answer. The next key goes when the answer
+has been quiet for --gap-ms. Each figure is the median over the keys of a run, then the
+median over --runs runs, the programs' runs taking turns, and the ratios are of those medians.
+Start-up is the time from the spawn to the last byte of the first screen, and the CPU time
+to then; peak memory is the most the program held in memory over its session. The closing
+notice (Escape in the menu) is measured to the program's exit: its CPU time and how often
+the program went to sleep.
 
   keybench.py --instructions --zorabel PATH --less-text FILE
 
@@ -67,6 +72,19 @@ def cpu_ns(pid):
         except (OSError, ValueError, IndexError):
             pass
     return total
+
+
+def peak_memory_kb(pid):
+    """The most the program has held in memory (VmHWM). Not the rusage's maxrss, which
+    counts the spawning process's memory from before the program replaced it."""
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return None
 
 
 def sleeps(pid):
@@ -187,17 +205,22 @@ def median(values):
 
 
 def run_segments(argv, segments, gap_ms):
-    """One session: start-up, then each segment's keys; per segment the medians of its keys."""
+    """One session: start-up, then the segments' keys; per label the medians of its keys,
+    wherever in the session they came, and the peak memory (kB)."""
     program = PtyProgram(argv)
+    answers = {}
     try:
         result = {"start-up": program.start(200)}
         for label, keys in segments:
-            answers = [program.press(key, gap_ms) for key in keys]
+            pressed = [program.press(key, gap_ms) for key in keys]
             if label:
-                result[label] = {field: median([a[field] for a in answers])
-                                 for field in ("bytes", "ms", "cpu_us")}
+                answers.setdefault(label, []).extend(pressed)
+        result["memory"] = {"peak_kb": peak_memory_kb(program.pid)}
     finally:
         program.stop()
+    for label, pressed in answers.items():
+        result[label] = {field: median([a[field] for a in pressed])
+                         for field in ("bytes", "ms", "cpu_us")}
     return result
 
 
@@ -228,12 +251,20 @@ def expand(pieces):
 
 
 # The keys of a session: the menu's highlight moves (19 Downs), the window's moves, a page
-# opened, then one line and one page at a time. Only the labelled segments are reported.
+# opened, then one line and one page at a time, then the last page and the first in turn.
+# Only the labelled segments are reported.
+ENDS = ["End:End", "Home:Home"] * 10
 ZORABEL_SEGMENTS = expand(["menu Down:Down*19", "menu window Down:Down*20", ":Enter",
-                           "page line Down:Down*40", "Page Down:PgDn*40"])
-LESS_SEGMENTS = expand(["line Down:Down*40", "Page Down:PgDn*40"])
-COMPARISONS = [("start-up", "start-up"), ("menu Down", "line Down"), ("menu window Down", "line Down"),
-               ("page line Down", "line Down"), ("Page Down", "Page Down")]
+                           "page line Down:Down*40", "Page Down:PgDn*40"] + ENDS)
+LESS_SEGMENTS = expand(["line Down:Down*40", "Page Down:PgDn*40"] + ENDS)
+FLOOR_SEGMENTS = expand(["Down:Down*40"])
+# zorabel's figure, less's, and the floor's that it is held to.
+COMPARISONS = [("start-up", "start-up", None), ("menu Down", "line Down", "menu"),
+               ("menu window Down", "line Down", "menu"), ("page line Down", "line Down", "line"),
+               ("Page Down", "Page Down", None), ("End", "End", None), ("Home", "Home", None)]
+# The goals, each a ratio of CPU time in one run: (zorabel's, to less's or to a floor, at most).
+FLOOR_GOALS = [("page line Down", "line", 1.2), ("menu Down", "menu", 1.2)]
+LESS_GOALS = [("start-up", 0.8), ("Page Down", 0.6), ("End", 0.6), ("Home", 0.6)]
 
 
 def over_runs(runs, label, field):
@@ -244,31 +275,80 @@ def figure(value, digits):
     return "-" if value is None else ("%." + str(digits) + "f") % value
 
 
-def less_command(args):
-    return ["less", "+%d" % args.less_line, args.less_text]
+def ratio(ours, theirs):
+    return None if ours is None or not theirs else ours / theirs
 
 
-def report_timing(args):
-    zorabel_runs, less_runs = [], []
-    for _ in range(args.runs):  # alternated, so both see the same machine
+def less_command(args, top=False):
+    return ["less", "-z20"] + ([] if top else ["+%d" % args.less_line]) + [args.less_text]
+
+
+def floor_command(args, kind):
+    return [args.floor, "line", "tomarind.rnd"] if kind == "line" else [args.floor, "menu"]
+
+
+def measure_runs(args):
+    """The runs, alternated so that every program sees the same machine."""
+    zorabel_runs, less_runs, floor_runs = [], [], {"line": [], "menu": []}
+    for _ in range(args.runs):
         zorabel_runs.append(run_segments([args.zorabel], ZORABEL_SEGMENTS, args.gap_ms))
         less_runs.append(run_segments(less_command(args), LESS_SEGMENTS, args.gap_ms))
         # less's own start-up is at the top of the text: a later line costs it a search.
-        less_runs[-1]["start-up"] = run_segments(["less", args.less_text], [], 0)["start-up"]
-    print("%d runs, keys %g ms apart, medians; latency: key to the last byte of the answer"
-          % (args.runs, args.gap_ms))
-    header = "%-16s %8s %10s %9s   %-10s %8s %10s %9s" % (
-        "zorabel", "B/key", "latency ms", "CPU us", "less", "B/key", "latency ms", "CPU us")
+        less_runs[-1]["start-up"] = run_segments(less_command(args, top=True), [], 0)["start-up"]
+        if args.floor:
+            for kind, runs in floor_runs.items():
+                runs.append(run_segments(floor_command(args, kind), FLOOR_SEGMENTS, args.gap_ms))
+    return zorabel_runs, less_runs, floor_runs
+
+
+def print_table(zorabel_runs, less_runs, floor_runs):
+    header = "%-16s %6s %7s %8s   %-10s %6s %7s %8s   %-5s %8s   %7s %7s" % (
+        "zorabel", "B/key", "lat ms", "CPU us", "less -z20", "B/key", "lat ms", "CPU us",
+        "floor", "CPU us", "x less", "x floor")
     print(header)
     print("-" * len(header))
-    for ours, theirs in COMPARISONS:
+    for ours, theirs, floor in COMPARISONS:
         row = []
         for runs, label in ((zorabel_runs, ours), (less_runs, theirs)):
             row += [label, figure(over_runs(runs, label, "bytes"), 0),
                     figure(over_runs(runs, label, "ms"), 3),
                     figure(over_runs(runs, label, "cpu_us"), 1)]
-        print("%-16s %8s %10s %9s   %-10s %8s %10s %9s" % tuple(row))
-    print("(start-up: from the spawn to the last byte of the first screen)")
+        cpu = over_runs(zorabel_runs, ours, "cpu_us")
+        floor_cpu = over_runs(floor_runs[floor], "Down", "cpu_us") if floor else None
+        row += [floor or "", figure(floor_cpu, 1),
+                figure(ratio(cpu, over_runs(less_runs, theirs, "cpu_us")), 2),
+                figure(ratio(cpu, floor_cpu), 2)]
+        print("%-16s %6s %7s %8s   %-10s %6s %7s %8s   %-5s %8s   %7s %7s" % tuple(row))
+    print("(latency: key to the last byte of the answer; start-up: from the spawn to the last")
+    print(" byte of the first screen, less at the top of the text; floor: keyfloor line / menu)")
+
+
+def goal_line(text, value, limit):
+    verdict = "-" if value is None else ("met" if value <= limit else "NOT MET")
+    print("  %-44s %6s  (at most %.2f)  %s" % (text, figure(value, 2) + "x", limit, verdict))
+
+
+def print_goals(zorabel_runs, less_runs, floor_runs):
+    print("goals, ratios of CPU time in this run:")
+    for ours, floor, limit in FLOOR_GOALS:
+        if floor_runs[floor]:
+            goal_line("%s to the %s floor" % (ours, floor),
+                      ratio(over_runs(zorabel_runs, ours, "cpu_us"),
+                            over_runs(floor_runs[floor], "Down", "cpu_us")), limit)
+    for label, limit in LESS_GOALS:
+        goal_line("%s to less's" % label, ratio(over_runs(zorabel_runs, label, "cpu_us"),
+                                              over_runs(less_runs, label, "cpu_us")), limit)
+    ours = over_runs(zorabel_runs, "memory", "peak_kb")
+    theirs = over_runs(less_runs, "memory", "peak_kb")
+    print("peak memory: zorabel %s kB, less %s kB" % (figure(ours, 0), figure(theirs, 0)))
+    goal_line("peak memory to less's", ratio(ours, theirs), 1.0)
+
+
+def report_timing(args):
+    zorabel_runs, less_runs, floor_runs = measure_runs(args)
+    print("%d runs, keys %g ms apart, medians" % (args.runs, args.gap_ms))
+    print_table(zorabel_runs, less_runs, floor_runs)
+    print_goals(zorabel_runs, less_runs, floor_runs)
     if args.notice_runs:
         notices = [measure_notice(args.zorabel) for _ in range(args.notice_runs)]
         print("closing notice to exit: %s ms CPU, %s sleeps (median of %d)"
@@ -307,6 +387,9 @@ def report_instructions(args):
         ("less", less_command(args), "line Down", expand(["Down*4"]), expand(["Down*16"])),
         ("less", less_command(args), "Page Down", expand(["PgDn*4"]), expand(["PgDn*16"])),
     ]
+    if args.floor:
+        cases += [("floor", floor_command(args, kind), kind + " Down", expand(["Down*4"]),
+                   expand(["Down*16"])) for kind in ("line", "menu")]
     work = tempfile.mkdtemp(prefix="keybench-")
     print("instructions (callgrind), per key from the difference of two sessions; profiles in")
     print(work + " (callgrind_annotate FILE)")
@@ -328,6 +411,7 @@ def main():
     parser.add_argument("--zorabel", required=True)
     parser.add_argument("--less-text", required=True)
     parser.add_argument("--less-line", type=int, default=1)
+    parser.add_argument("--floor", help="keyfloor, the stand-in that does only what a key must")
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--gap-ms", type=float, default=50.0)
     parser.add_argument("--notice-runs", type=int, default=3)

@@ -29,6 +29,19 @@ constexpr std::chrono::milliseconds schedulingMargin{2};
 // How long closing waits for a cut tone to fade out.
 constexpr std::chrono::milliseconds fadeWaitLimit{200};
 
+// The nearest whole number, halves away from zero, as llround gives it for the sample counts
+// met here (well inside 2 to the 52nd): worked out here so that the reader needs no maths
+// library.
+std::int64_t nearestWhole(double value) {
+  const auto whole = static_cast<std::int64_t>(value);
+  const double fraction = value - static_cast<double>(whole);
+  if (fraction >= 0.5)
+    return whole + 1;
+  if (fraction <= -0.5)
+    return whole - 1;
+  return whole;
+}
+
 // The terminal is the program's screen: nothing of the sound system may write to it.
 void SDLCALL dropLogMessage(void*, int, SDL_LogPriority, const char*) {}
 void dropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
@@ -260,7 +273,7 @@ void DeviceSoundOutput::Device::settle(State settled) {
 SamplePosition DeviceSoundOutput::Device::positionOf(AudioClock::time_point t,
                                                      AudioClock::time_point bufferStart) const {
   const std::chrono::duration<double> ahead = t - bufferStart;
-  return generator->position() + std::llround(ahead.count() * generator->sampleRate());
+  return generator->position() + nearestWhole(ahead.count() * generator->sampleRate());
 }
 
 void DeviceSoundOutput::Device::fill(std::span<std::int16_t> out) {

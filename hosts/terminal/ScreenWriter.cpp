@@ -557,6 +557,37 @@ class Painter {
     return n;
   }
 
+  // No repeat follows the cell in `column`: the next cell is neither the same nor the same
+  // character, nor are both blanks.
+  static bool noRepeatAfter(const CellRow& next, int column, int last) {
+    if (column >= last)
+      return true;
+    const Cell cell = next[column - 1];
+    const Cell other = next[column];
+    return other != cell && other.character != cell.character &&
+           !(isBlank(other.character) && isBlank(cell.character));
+  }
+
+  // After the cell in `column`, the cells up to `end` that must be written and that the
+  // general way would write with nothing before them and nothing after: in the cursor's
+  // place, in the pen it has, with no repeat of them. The common case, written here without
+  // the general way's costs; the last column written is returned.
+  int putPlainRun(int row, const CellRow& next, const Columns& mask, int column, int end,
+                  int last) {
+    const bool repeats = features_.repeatCharacter;
+    while (column < end && mask.test(column)) {
+      const int c = column + 1;
+      const Cell cell = next[c - 1];
+      if (penFor(cell) != shown_.pen || (repeats && !noRepeatAfter(next, c, last)))
+        break;
+      out_ += glyphOf(cell);
+      record(row, c, cell);
+      advance(row, c + 1);
+      column = c;
+    }
+    return column;
+  }
+
   // True when the cells from `column` to the end all show as one background.
   // The first column from which the cells to the end of the row all show one background
   // (and not reversed), so that erasing the rest of the row draws them; 81 when none.
@@ -586,10 +617,12 @@ class Painter {
     return mask.firstFrom(from - 1) + 1;
   }
 
-  // What writing the gap cells costs, or nothing when one needs another pen.
-  std::optional<std::size_t> reprintCost(int from, int to, const CellRow& next) const {
+  // What writing the gap cells costs, or nothing when one needs another pen; once the cost
+  // is past `limit`, only that it is.
+  std::optional<std::size_t> reprintCost(int from, int to, const CellRow& next,
+                                         std::size_t limit) const {
     std::size_t cost = 0;
-    for (int c = from; c < to; ++c) {
+    for (int c = from; c < to && cost <= limit; ++c) {
       if (penFor(next[c - 1]) != shown_.pen)
         return std::nullopt;
       cost += glyphOf(next[c - 1]).size();
@@ -647,6 +680,8 @@ void Painter::paintRow(int row, const CellRow& next, const Columns& mask) {
         record(row, c, next[c - 1]);
       advance(row, column + repeats + 1);
       column += repeats;
+    } else {
+      column = putPlainRun(row, next, mask, column, std::min(last, blankTail - 1), last);
     }
     const int following = nextDifference(mask, column + 1);
     if (following == 0)
@@ -654,10 +689,14 @@ void Painter::paintRow(int row, const CellRow& next, const Columns& mask) {
     const int gapStart = column + 1;
     if (following > gapStart) {
       // A move along the row takes three bytes at the least: a reprint as short wins unweighed.
+      // None takes more than an absolute address: a longer reprint loses unweighed.
       constexpr std::size_t shortestMove = 3;
-      const auto reprint = reprintCost(gapStart, following, next);
-      if (reprint && (*reprint <= shortestMove ||
-                      *reprint <= moveString({row, following}, Then::print).size())) {
+      constexpr std::size_t longestMove = 8;  // CSI rr;ccH
+      static_assert(screenRows < 100 && screenColumns < 100);
+      const auto reprint = reprintCost(gapStart, following, next, longestMove);
+      if (reprint && *reprint <= longestMove &&
+          (*reprint <= shortestMove ||
+           *reprint <= moveString({row, following}, Then::print).size())) {
         for (int c = gapStart; c < following; ++c)
           put(row, c, next[c - 1]);
       }

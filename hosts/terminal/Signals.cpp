@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace zorabel {
@@ -28,6 +29,10 @@ constexpr std::array<int, 10> deadlySignals = {SIGUSR1,   SIGUSR2, SIGALRM, SIGX
                                                SIGVTALRM, SIGPROF, SIGPWR,  SIGSTKFLT, SIGIO};
 
 constexpr int signalLimit = 65;  // one past the highest signal number
+
+std::uint64_t bitOf(int signal) {
+  return std::uint64_t{1} << (signal - 1);
+}
 volatile sig_atomic_t pipeWriteFd = -1;
 volatile sig_atomic_t arrived[signalLimit] = {};
 
@@ -97,11 +102,18 @@ SignalWatch::SignalWatch() {
   };
   for (int signal : watchedSignals)
     install(signal, onSignal);
-  // A deadly signal that whoever started the program chose to ignore stays ignored.
-  const auto installUnlessIgnored = [&install](int signal) {
-    struct sigaction current {};
-    if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
-      install(signal, onSignal);
+  // A deadly signal that whoever started the program chose to ignore stays ignored. Which
+  // those are is learnt by installing the handler, which says what it replaced, so that each
+  // signal costs one call and not two: an ignored one is put back at once, and should it come
+  // in the moment between, it is dropped.
+  const auto installUnlessIgnored = [this, &install](int signal) {
+    install(signal, onSignal);
+    const struct sigaction& replaced = previous_.back().second;
+    if (replaced.sa_handler == SIG_IGN) {
+      sigaction(signal, &replaced, nullptr);
+      previous_.pop_back();
+      leftIgnored_ |= bitOf(signal);
+    }
   };
   for (int signal : deadlySignals)
     installUnlessIgnored(signal);
@@ -132,7 +144,8 @@ std::vector<int> SignalWatch::take() {
   for (int signal = 1; signal < signalLimit; ++signal) {
     if (arrived[signal]) {
       arrived[signal] = 0;
-      signals.push_back(signal);
+      if ((leftIgnored_ & bitOf(signal)) == 0)
+        signals.push_back(signal);
     }
   }
   return signals;

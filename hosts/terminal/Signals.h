@@ -3,6 +3,7 @@
 
 #include <termios.h>
 #include <csignal>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,7 @@ class SignalWatch {
  private:
   int readFd_ = -1;
   int noted_ = 0;
+  std::uint64_t leftIgnored_ = 0;  // bit n - 1: signal n was ignored and is left so
   std::vector<std::pair<int, struct sigaction>> previous_;
 };
 

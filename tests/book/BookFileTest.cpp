@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "harness/TempDirectory.h"
@@ -110,6 +111,74 @@ TEST(BookFile, RecordNumbersWithoutA32BitOffsetAreBadRecordNumbers) {
   // The last record whose offset, 4294967280, still fits: beyond the end, so all NUL.
   book.readRecord(53687092);
   EXPECT_EQ(book.recordBuffer(), nuls);
+}
+
+// Each of the records that readRecords reads at once, against readRecord's of the same one.
+TEST(BookFile, RecordsReadAtOnceAreThoseReadOneByOne) {
+  TempDirectory dir;
+  writeFile(dir / "tomarind.rnd", numberedBook(30) + "HELLO");
+  BookFile book;
+  book.openBookFile(dir.path().string());
+  BookFile alone;
+  alone.openBookFile(dir.path().string());
+  const std::pair<std::int32_t, int> cases[] = {{1, 20}, {2, 20},  {11, 20}, {25, 20},
+                                                {31, 3}, {40, 20}, {7, 1},   {30, 2}};
+  for (const auto& [first, count] : cases) {
+    book.readRecords(first, count);
+    for (int i = 0; i < count; ++i) {
+      alone.readRecord(first + i);
+      EXPECT_EQ(book.record(i), alone.recordBuffer()) << "record " << first + i;
+    }
+  }
+}
+
+std::optional<FailureCode> recordFailure(const BookFile& book, int index) {
+  try {
+    book.record(index);
+  } catch (const Failure& failure) {
+    return failure.code();
+  }
+  return std::nullopt;
+}
+
+// A record that readRecord could not read fails when it is taken, after those before it.
+TEST(BookFile, RecordsReadAtOnceFailWhereTheyWouldAlone) {
+  TempDirectory dir;
+  BookFile book;
+  book.openBookFile(dir.path().string());
+  book.readRecords(0, 3);
+  EXPECT_EQ(recordFailure(book, 0), FailureCode::badRecordNumber);
+  book.readRecords(-5, 20);
+  EXPECT_EQ(recordFailure(book, 0), FailureCode::badRecordNumber);
+  // 53687092 is the last record with a 32-bit offset.
+  book.readRecords(53687090, 5);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(recordFailure(book, i), std::nullopt) << i;
+    EXPECT_EQ(book.record(i), nuls);
+  }
+  EXPECT_EQ(recordFailure(book, 3), FailureCode::badRecordNumber);
+  EXPECT_EQ(recordFailure(book, 4), FailureCode::badRecordNumber);
+}
+
+// No record is kept from one read to the next: a book changed meanwhile reads as it now is.
+TEST(BookFile, RecordsAreReadAnewEachTime) {
+  TempDirectory dir;
+  writeFile(dir / "tomarind.rnd", numberedBook(20));
+  BookFile book;
+  book.openBookFile(dir.path().string());
+  book.readRecords(1, 20);
+  EXPECT_EQ(book.record(19), numberedRecord(20));
+  {
+    std::FILE* file = std::fopen((dir / "tomarind.rnd").c_str(), "r+b");
+    ASSERT_NE(file, nullptr);
+    const std::string changed(recordSize, 'x');
+    std::fseek(file, 19 * static_cast<long>(recordSize), SEEK_SET);
+    std::fwrite(changed.data(), 1, changed.size(), file);
+    std::fclose(file);
+  }
+  book.readRecords(1, 20);
+  EXPECT_EQ(book.record(0), numberedRecord(1));
+  EXPECT_EQ(book.record(19), std::string(recordSize, 'x'));
 }
 
 TEST(BookFile, PathThatIsNoRegularFileFailsAtOpenWithoutWaiting) {
