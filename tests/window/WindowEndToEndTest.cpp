@@ -563,8 +563,12 @@ TEST_F(ZorabelInWindow, OnAWaylandCompositorItOpensDrawsTakesKeysAndEnds) {
 
   const int errors =
       open(errorOutputPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // The Wayland libraries SDL loads and unloads again keep allocations for the life of the
+  // process, and once unloaded a leak check cannot tell them from ours: it is off for this run
+  // of a sanitizer build only (the other window tests check the program's own).
   pid_ = spawn({"env", "-u", "DISPLAY", "WAYLAND_DISPLAY=" + socket,
-                "XDG_RUNTIME_DIR=" + runtime.path().string(), programPath().string(), "--window"},
+                "XDG_RUNTIME_DIR=" + runtime.path().string(), "ASAN_OPTIONS=detect_leaks=0",
+                programPath().string(), "--window"},
                environment(), directory_.path(), -1, -1, errors);
   close(errors);
   const auto shows = [this](const Frame& frame) {
@@ -581,7 +585,7 @@ TEST_F(ZorabelInWindow, OnAWaylandCompositorItOpensDrawsTakesKeysAndEnds) {
   key("Down");
   EXPECT_TRUE(shows(screens[1])) << "Down reached it through the compositor";
   kill(pid_, SIGTERM);
-  EXPECT_EQ(exitStatusWithin(patience), 0);
+  EXPECT_EQ(exitStatusWithin(patience), 0) << errorOutput();
   kill(weston, SIGTERM);
   waitpid(weston, nullptr, 0);
 }
