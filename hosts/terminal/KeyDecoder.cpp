@@ -435,12 +435,11 @@ class KeyTable {
   std::array<std::optional<PcKey>, Size> keys_{};
 };
 
-// The control bytes of keys, and the same keys' codes in the kitty protocol.
-constexpr KeyTable<128> controlKeys = {{8, PcKey::backspace},
-                                       {127, PcKey::backspace},
-                                       {9, PcKey::tab},
-                                       {13, PcKey::enter},
-                                       {escape, PcKey::escape}};
+// The control bytes of keys, and the same keys' codes in the kitty protocol. A line feed is
+// Enter: alacritty's keypad Enter sends one, and Ctrl+J, which also does, is no key to read.
+constexpr KeyTable<128> controlKeys = {{8, PcKey::backspace}, {127, PcKey::backspace},
+                                       {9, PcKey::tab},       {10, PcKey::enter},
+                                       {13, PcKey::enter},    {escape, PcKey::escape}};
 
 // Final bytes of CSI and SS3 forms. E and G are the keypad's centre.
 constexpr KeyTable<128> letterKeys = {

@@ -84,6 +84,7 @@ TEST_P(KeyDecoderTable, DecodesWholeAndByteByByte) {
 
 const Case plainKeys[] = {
     {"enter", "\r", {"13"}},
+    {"line feed is enter, as alacritty's keypad enter", "\n", {"13"}},
     {"lone escape after the timeout", "\x1b", {"27"}},
     {"backspace as DEL", "\x7f", {"8"}},
     {"backspace as BS", "\b", {"8"}},

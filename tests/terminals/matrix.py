@@ -4,7 +4,10 @@
 book that cannot be read) the error trap, a screenshot of the reader must equal one of the
 same terminal showing zorabel-replay's screen painted by paint.py.
 
-matrix.py BUILD_DIR [--terminals xterm,kitty,...] [--sizes 25,24] [--out DIR] [--readme FILE]
+Then, once for each terminal, its own keys (keys.py).
+
+matrix.py BUILD_DIR [--terminals xterm,kitty,...] [--sizes 25,24] [--no-keys] [--out DIR]
+          [--readme FILE]
 matrix.py --packages [--terminals ...]   the Debian packages those terminals need
 """
 import argparse
@@ -17,6 +20,8 @@ import subprocess
 import sys
 import tempfile
 import time
+
+import keys as key_probe
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 WALK = [("down", "Down")] * 5 + [("enter", "Return"), ("pgdn", "Next"), ("down", "Down"),
@@ -54,6 +59,22 @@ TERMINALS = {
                        x_terminal("xfce4-terminal", ["--disable-server",
                                                      "--geometry=80x{rows}+0+0"], ["-x"]),
                        ["sh", "-c", "xfce4-terminal --version | head -1"], "direct"),
+}
+
+
+# The keys each terminal keeps for itself in its default settings, and what for: the matrix
+# fails on any other key that does not reach the reader as it should.
+SCROLLING = {"shift+PgUp": "scrolls back", "shift+PgDn": "scrolls back"}
+PASTING = {"shift+Ins": "pastes"}
+KEPT_KEYS = {
+    "xterm": {**SCROLLING, **PASTING},
+    "kitty": PASTING,
+    "alacritty": PASTING,
+    "rxvt-unicode": {**SCROLLING, **PASTING, "shift+F1": "sends F11's sequence",
+                     "shift+F2": "sends F12's sequence"},
+    "xfce4-terminal": {**PASTING, "F1": "opens help", "F10": "opens the menu",
+                       "F11": "goes full screen", "shift+F10": "opens the menu",
+                       "ctrl+Ins": "copies"},
 }
 
 
@@ -95,8 +116,35 @@ class Display:
         """The pointer onto the bare root window, which takes the focus away."""
         run(["xdotool", "mousemove", str(SCREEN[0] - 1), str(SCREEN[1] - 1)], env=self.env())
 
+    def focus(self, window=None, pid=None):
+        """The terminal's window given the keyboard outright: some terminals read the
+        modifiers held only in a window that knows it has the focus. Its window is found by
+        its process or else under the pointer; returned, or None when none came up."""
+        self.point()
+        end = time.time() + FIRST_SCREEN_SECONDS
+        while window is None and time.time() < end:
+            window = self.window_of(pid)
+            if window is None:
+                time.sleep(0.1)
+        if window:
+            run(["xdotool", "windowfocus", window], env=self.env())
+        return window
+
+    def window_of(self, pid):
+        if pid is not None:
+            found = run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
+                        env=self.env()).stdout.split()
+            if found:
+                return found[-1].decode()
+        where = run(["xdotool", "getmouselocation", "--shell"], env=self.env()).stdout
+        window = dict(line.split("=", 1) for line in where.decode().split()).get("WINDOW")
+        return None if window in (None, "0") else window
+
     def key(self, name):
         run(["xdotool", "key", name], env=self.env())
+
+    def keys(self, names, delay_ms):
+        run(["xdotool", "key", "--delay", str(delay_ms)] + names, env=self.env())
 
     def close(self):
         self.server.terminate()
@@ -275,6 +323,17 @@ def check_case(display, build, name, rows, out):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def check_keys(display, build, name):
+    builder = TERMINALS[name][1]
+    work = tempfile.mkdtemp(prefix="zorabel-keys-")
+    try:
+        return key_probe.probe(
+            display, lambda command, home: Terminal(display, builder(25, command), home), build,
+            work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def version_number(text):
     """The version in what a terminal says of itself: 0.26.5, 9.30, or xterm's patch 379."""
     found = re.search(r"\d+(\.\d+)+|\((\d+)\)", text)
@@ -294,19 +353,39 @@ TABLE_END = "<!-- end of terminal matrix -->"
 
 
 def table(results):
-    lines = ["| terminal | version | TERM, COLORTERM it sets | colours the reader uses | 80x25 | 80x24 |",
-             "|---|---|---|---|---|---|"]
+    lines = ["| terminal | version | TERM, COLORTERM it sets | colours the reader uses | 80x25 | 80x24 "
+             "| keys that work | Shift alone |",
+             "|---|---|---|---|---|---|---|---|"]
     names = {"direct": "24-bit (exact CGA)", "sixteen": "its 16", "eight": "8, bold for bright"}
     by_name = {}
     for r in results:
         by_name.setdefault(r["terminal"], []).append(r)
+    missing = []
     for name, runs in by_name.items():
         first = runs[0]
         sizes = {r["rows"]: "exact" if not r["failures"] else "differs" for r in runs}
-        lines.append("| %s | %s | `%s` | %s | %s | %s |" % (
+        keys, alone = "-", "-"
+        if first.get("keys"):
+            failed = key_probe.failures(first["keys"])
+            count = key_probe.checked_count(first["keys"])
+            keys = "all %d" % count if not failed else "%d of %d" % (count - len(failed), count)
+            alone = "yes" if key_probe.shift_alone(first["keys"]) else "no"
+            if failed:
+                kept = KEPT_KEYS.get(name, {})
+                missing.append("- %s: %s" % (name, ", ".join(
+                    "%s (%s)" % (label, kept.get(label, "does not reach the reader"))
+                    for label in sorted(failed, key=key_order))))
+        lines.append("| %s | %s | `%s` | %s | %s | %s | %s | %s |" % (
             name, first["version"], " ".join(first["term"]), names[first["colours"]],
-            sizes.get(25, "-"), sizes.get(24, "-")))
+            sizes.get(25, "-"), sizes.get(24, "-"), keys, alone))
+    if missing:
+        lines += ["", "Keys these terminals keep for themselves in their default settings:",
+                  ""] + missing
     return "\n".join(lines) + "\n"
+
+
+def key_order(label):
+    return [case[0] for case in key_probe.CASES if case].index(label)
 
 
 def write_readme(path, text):
@@ -328,6 +407,7 @@ def main():
     parser.add_argument("--out")
     parser.add_argument("--readme")
     parser.add_argument("--packages", action="store_true")
+    parser.add_argument("--no-keys", action="store_true")
     args = parser.parse_args()
     chosen = args.terminals.split(",")
     if args.packages:
@@ -340,13 +420,29 @@ def main():
     display = Display()
     results = []
     try:
+        sizes = [int(r) for r in args.sizes.split(",")]
+        first_rows = sizes[0]
         for name in chosen:
-            for rows in (int(r) for r in args.sizes.split(",")):
+            for rows in sizes:
                 started = time.time()
                 term, failures = check_case(display, build, name, rows, out)
                 results.append({"terminal": name, "version": version_of(name), "rows": rows,
                                 "term": term, "colours": TERMINALS[name][3],
                                 "failures": failures})
+                if rows == first_rows and not args.no_keys:
+                    results[-1]["keys"] = keys = check_keys(display, build, name)
+                    failed = key_probe.failures(keys)
+                    print("%-16s keys    %d of %d, Shift alone %s" % (
+                        name, key_probe.checked_count(keys) - len(failed),
+                        key_probe.checked_count(keys),
+                        "yes" if key_probe.shift_alone(keys) else "no"), flush=True)
+                    for label, got in failed.items():
+                        kept = KEPT_KEYS.get(name, {}).get(label)
+                        print("    %s: wanted %s, got %s%s" % (
+                            label, keys[label][0], " ".join(got) if got else "nothing",
+                            " (the terminal %s)" % kept if kept else ""), flush=True)
+                        if not kept:
+                            results[-1].setdefault("key_failures", []).append(label)
                 print("%-16s 80x%d  %-8s %s  (%.0f s)" % (
                     name, rows, "exact" if not failures else "DIFFERS", " ".join(term),
                     time.time() - started), flush=True)
@@ -361,7 +457,7 @@ def main():
     # Only the whole matrix speaks for every terminal in the README.
     if args.readme and set(chosen) == set(TERMINALS):
         write_readme(args.readme, table(results))
-    return 1 if any(r["failures"] for r in results) else 0
+    return 1 if any(r["failures"] or r.get("key_failures") for r in results) else 0
 
 
 if __name__ == "__main__":
