@@ -28,23 +28,6 @@
 
 namespace {
 
-std::string environmentValue(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
-zorabel::TerminalEnvironment readEnvironment() {
-  return {environmentValue("TERM"),
-          environmentValue("COLORTERM"),
-          environmentValue("LC_ALL"),
-          environmentValue("LC_CTYPE"),
-          environmentValue("LANG"),
-          environmentValue("SSH_CONNECTION"),
-          environmentValue("TMUX"),
-          environmentValue("STY"),
-          environmentValue("ZORABEL_PLAIN_TERMINAL")};
-}
-
 // Nothing to run in: say so and fail, so that a script or a launcher can tell that the
 // reader was never shown.
 int refuse(const std::string& why) {
@@ -88,7 +71,7 @@ int main(int argc, char** argv) {
   auto contents = zorabel::contentsBeside("zorabel");
   if (contents.refusal)
     return *contents.refusal;
-  const zorabel::TerminalEnvironment environment = readEnvironment();
+  const zorabel::TerminalEnvironment environment = zorabel::readTerminalEnvironment();
 #ifdef ZORABEL_HAVE_WINDOW
   if (showsInWindow(command.host, environment))
     return tellOfTheRun(zorabel::runInWindow(std::move(contents.table)));

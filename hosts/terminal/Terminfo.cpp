@@ -2,6 +2,8 @@
 
 #include <term.h>
 
+#include <cstdlib>
+
 namespace zorabel {
 
 namespace {
@@ -15,7 +17,24 @@ bool hasFlag(const char* name) {
   return tigetflag(name) > 0;
 }
 
+std::string environmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
 }  // namespace
+
+TerminalEnvironment readTerminalEnvironment() {
+  return {environmentValue("TERM"),
+          environmentValue("COLORTERM"),
+          environmentValue("LC_ALL"),
+          environmentValue("LC_CTYPE"),
+          environmentValue("LANG"),
+          environmentValue("SSH_CONNECTION"),
+          environmentValue("TMUX"),
+          environmentValue("STY"),
+          environmentValue("ZORABEL_PLAIN_TERMINAL")};
+}
 
 std::optional<TerminfoValues> readTerminfo(const std::string& term, int terminalFd) {
   int error = 0;

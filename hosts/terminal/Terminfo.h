@@ -1,4 +1,5 @@
-// Reads the few terminfo capabilities the terminal profile needs.
+// Reads what the terminal profile is decided from: the process's environment and the few
+// terminfo capabilities it needs.
 #pragma once
 
 #include <optional>
@@ -7,6 +8,9 @@
 #include "hosts/terminal/TerminalProfile.h"
 
 namespace zorabel {
+
+// The variables of this process's environment that say which terminal this is.
+TerminalEnvironment readTerminalEnvironment();
 
 // Nothing when terminfo has no entry for `term`.
 std::optional<TerminfoValues> readTerminfo(const std::string& term, int terminalFd);

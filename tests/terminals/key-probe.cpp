@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -39,23 +38,6 @@ std::string lineOf(const zorabel::KeyPress& press) {
   return line;
 }
 
-std::string environmentValue(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
-zorabel::TerminalEnvironment readEnvironment() {
-  return {environmentValue("TERM"),
-          environmentValue("COLORTERM"),
-          environmentValue("LC_ALL"),
-          environmentValue("LC_CTYPE"),
-          environmentValue("LANG"),
-          environmentValue("SSH_CONNECTION"),
-          environmentValue("TMUX"),
-          environmentValue("STY"),
-          environmentValue("ZORABEL_PLAIN_TERMINAL")};
-}
-
 int expect(int count, char** names) {
   for (int i = 0; i < count; ++i) {
     const auto step = zorabel::parseScriptToken(names[i]);
@@ -80,7 +62,7 @@ void readKeys(zorabel::TerminalHost& host, std::ofstream& out) {
 
 int probe(const char* outPath) {
   std::ofstream out(outPath, std::ios::app);
-  const zorabel::TerminalEnvironment environment = readEnvironment();
+  const zorabel::TerminalEnvironment environment = zorabel::readTerminalEnvironment();
   const int terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (!out || terminal < 0) {
     std::cerr << "key-probe: cannot open " << outPath << " or the terminal\n";
