@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "book/BookName.h"
+#include "book/Descriptor.h"
 
 namespace zorabel {
 
@@ -85,32 +86,6 @@ namespace {
 
 constexpr const char* whereOpen = "openBookFile";
 constexpr const char* whereRead = "readRecord";
-
-// A file descriptor closed when it goes out of scope.
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0)
-      ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
-
-int retryOnInterrupt(auto call) {
-  int result;
-  do {
-    result = call();
-  } while (result < 0 && errno == EINTR);
-  return result;
-}
 
 Descriptor openDirectory(const std::string& directory) {
   int fd = retryOnInterrupt(
@@ -253,10 +228,8 @@ void BookFile::openBookFile(const std::string& directory) {
 }
 
 BookFile::ReadResult BookFile::readAt(std::uint64_t offset, char* into, std::size_t size) const {
-  ssize_t got;
-  do {
-    got = ::pread(descriptor_, into, size, static_cast<off_t>(offset));
-  } while (got < 0 && errno == EINTR);
+  const ssize_t got = retryOnInterrupt(
+      [&] { return ::pread(descriptor_, into, size, static_cast<off_t>(offset)); });
   if (got < 0)
     return {0, Failure(failureForReadError(errno), whereRead)};
   return {static_cast<std::size_t>(got), std::nullopt};

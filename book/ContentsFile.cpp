@@ -16,6 +16,8 @@
 
 #include <cerrno>
 #include <cstring>
+
+#include "book/Descriptor.h"
 #endif
 
 namespace zorabel {
@@ -66,18 +68,6 @@ std::optional<std::string> readContentsBytes(const fs::path& path, const std::st
   return bytes;
 }
 #else
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() { ::close(fd_); }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 [[noreturn]] void failReading(const std::string& name, int err) {
   throw ContentsFileError(name + ": cannot be read: " + std::strerror(err));
 }
@@ -85,10 +75,8 @@ class Descriptor {
 // The file's bytes; nothing when it does not exist. Opened without waiting, so a FIFO or a
 // device under the name is refused instead of holding the start up.
 std::optional<std::string> readContentsBytes(const fs::path& path, const std::string& name) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = retryOnInterrupt(
+      [&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
   if (fd < 0 && errno == ENOENT)
     return std::nullopt;
   if (fd < 0)
@@ -104,9 +92,8 @@ std::optional<std::string> readContentsBytes(const fs::path& path, const std::st
   std::string bytes(static_cast<std::size_t>(status.st_size), '\0');
   std::size_t have = 0;
   while (have < bytes.size()) {
-    const ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
-    if (got < 0 && errno == EINTR)
-      continue;
+    const ssize_t got =
+        retryOnInterrupt([&] { return ::read(fd, bytes.data() + have, bytes.size() - have); });
     if (got < 0)
       failReading(name, errno);
     if (got == 0)
