@@ -30,8 +30,7 @@ constexpr char directColourQuestion[] = "\x1b[48;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";
 // and Alt pressed alone are seen), the shifted key and the text it types.
 constexpr char kittyKeysOn[] = "\x1b[>29u";
 constexpr char kittyKeysOff[] = "\x1b[<u";
-// xterm's Alt sets the eighth bit by default, which in UTF-8 types a letter with an accent:
-// asked for Escape before the key instead, its setting saved and put back at the end.
+// xterm's Alt asked for Escape before the key, its setting saved and put back at the end.
 constexpr char altSendsEscapeOn[] = "\x1b[?1036s\x1b[?1036h";
 constexpr char altSendsEscapeBack[] = "\x1b[?1036r";
 // More presses than anyone types ahead: the rest of a flood is dropped here.
@@ -188,7 +187,8 @@ void TerminalHost::takeTerminal() {
   if (fileFlags_ >= 0)
     fcntl(fd_, F_SETFL, fileFlags_ | O_NONBLOCK);
   std::string bytes = "\x1b[?1049h\x1b[?25l";
-  bytes += altSendsEscapeOn;
+  if (profile_.altSendsEscape)
+    bytes += altSendsEscapeOn;
   if (profile_.autowrapOff)
     bytes += "\x1b[?7l";
   if (kittyKeys_)
@@ -213,7 +213,8 @@ std::string TerminalHost::restoreBytes() const {
     bytes += kittyKeysOff;  // on the alternate screen, where it was pushed
   if (profile_.autowrapOff)
     bytes += "\x1b[?7h";
-  bytes += altSendsEscapeBack;
+  if (profile_.altSendsEscape)
+    bytes += altSendsEscapeBack;
   bytes += "\x1b[?1049l";
   return bytes;
 }

@@ -77,6 +77,7 @@ void limitToPlain(TerminalProfile& profile) {
   f.synchronizedOutput = false;
   profile.askTerminal = false;
   profile.askDirectColour = false;
+  profile.altSendsEscape = false;
 }
 
 }  // namespace

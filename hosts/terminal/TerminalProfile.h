@@ -49,6 +49,10 @@ struct TerminalProfile {
   bool autowrapOff = false;
   // Whether the terminal is asked what it offers (the kitty keyboard, synchronized output).
   bool askTerminal = true;
+  // Whether xterm's Alt is switched to send Escape before the key while the reader runs (by
+  // default it sets the eighth bit, which in UTF-8 types a letter with an accent); other
+  // terminals ignore the request.
+  bool altSendsEscape = true;
   // Whether the terminal is asked if it keeps 24-bit colours: xterm's own entry claims 8
   // colours and xterm clears COLORTERM, yet it shows 24-bit colours exactly.
   bool askDirectColour = false;

@@ -36,6 +36,7 @@ struct Used {
   bool addresses;  // row and column addresses
   bool synchronizedOutput;
   bool askTerminal;
+  bool altSendsEscape;
   ColourMode colours;
   friend bool operator==(const Used&, const Used&) = default;
 };
@@ -44,7 +45,8 @@ std::ostream& operator<<(std::ostream& out, const Used& used) {
   return out << "bce " << used.backColourErase << ", rep " << used.repeatCharacter << ", ech "
              << used.eraseCharacters << ", scroll region " << used.scrollRegion << ", addresses "
              << used.addresses << ", sync " << used.synchronizedOutput << ", asks "
-             << used.askTerminal << ", colours " << static_cast<int>(used.colours);
+             << used.askTerminal << ", alt as escape " << used.altSendsEscape << ", colours "
+             << static_cast<int>(used.colours);
 }
 
 Used usedBy(const TerminalProfile& profile) {
@@ -56,6 +58,7 @@ Used usedBy(const TerminalProfile& profile) {
           f.columnAddress && f.rowAddress,
           f.synchronizedOutput,
           profile.askTerminal,
+          profile.altSendsEscape,
           f.colours};
 }
 
@@ -97,25 +100,25 @@ INSTANTIATE_TEST_SUITE_P(
     Terminals, ProfileUnder,
     ::testing::Values(Case{"xterm alone",
                            environmentOf("xterm-256color", "", ""),
-                           {true, true, true, true, true, true, true, sixteen}},
+                           {true, true, true, true, true, true, true, true, sixteen}},
                       Case{"xterm's TERM inside tmux",
                            environmentOf("xterm-256color", tmuxSocket, ""),
-                           {false, false, false, true, true, true, true, sixteen}},
+                           {false, false, false, true, true, true, true, true, sixteen}},
                       Case{"tmux's own TERM: its entry decides",
                            environmentOf("tmux-256color", tmuxSocket, ""),
-                           {true, true, true, true, true, true, true, sixteen}},
+                           {true, true, true, true, true, true, true, true, sixteen}},
                       Case{"screen's TERM inside tmux: the entry decides",
                            environmentOf("screen-256color", tmuxSocket, ""),
-                           {true, true, true, true, true, true, true, sixteen}},
+                           {true, true, true, true, true, true, true, true, sixteen}},
                       Case{"xterm's TERM inside screen, direct colour claimed",
                            environmentOf("xterm", "", screenSession, "truecolor"),
-                           {false, false, false, true, true, true, true, sixteen}},
+                           {false, false, false, true, true, true, true, true, sixteen}},
                       Case{"direct colour inside tmux",
                            environmentOf("xterm", tmuxSocket, "", "truecolor"),
-                           {false, false, false, true, true, true, true, direct}},
+                           {false, false, false, true, true, true, true, true, direct}},
                       Case{"nothing optional",
                            environmentOf("xterm-256color", "", "", "", "1"),
-                           {false, false, false, false, false, false, false, sixteen}}));
+                           {false, false, false, false, false, false, false, false, sixteen}}));
 
 // xterm's own entry claims 8 colours and xterm clears COLORTERM: the terminal is asked, where
 // the question cannot show as text and the answer would be the drawing terminal's own.
