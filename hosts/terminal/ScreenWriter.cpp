@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/Cp437.h"
+#include "hosts/terminal/ShortText.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -207,58 +208,64 @@ bool sameBytes(const CellRow& a, const CellRow& b) {
   return std::memcmp(a.data(), b.data(), sizeof(CellRow)) == 0;
 }
 
-std::string number(int n) {
-  return std::to_string(n);
-}
+// The longest sequence the writer builds: a full rendition in direct colour, or a move by
+// line feeds down the whole grid.
+using Sequence = ShortText<63>;
 
 // "CSI n X", with n left out when it is 1.
-std::string csiCount(int n, char final) {
-  std::string out(csi);
+Sequence csiCount(int n, char final) {
+  Sequence out(csi);
   if (n != 1)
-    out += number(n);
+    out.appendNumber(n);
   out += final;
   return out;
 }
 
-std::string rgb(std::uint32_t colour) {
-  return number(static_cast<int>(colour >> 16)) + ';' +
-         number(static_cast<int>((colour >> 8) & 0xff)) + ';' +
-         number(static_cast<int>(colour & 0xff));
+void appendRgb(Sequence& out, std::uint32_t colour) {
+  out.appendNumber(static_cast<int>(colour >> 16)) += ';';
+  out.appendNumber(static_cast<int>((colour >> 8) & 0xff)) += ';';
+  out.appendNumber(static_cast<int>(colour & 0xff));
 }
 
-// Built by appending: g++ 12 at -O3 warns falsely (-Wrestrict) on `"literal" + string`.
-std::string prefixed(std::string_view prefix, const std::string& tail) {
-  std::string text(prefix);
-  text += tail;
-  return text;
-}
-
-std::string foregroundParameter(int colour, ColourMode mode) {
+Sequence foregroundParameter(int colour, ColourMode mode) {
+  Sequence out;
   switch (mode) {
     case ColourMode::none:
-      return {};
+      break;
     case ColourMode::direct:
-      return prefixed("38;2;", rgb(cgaColours[colour]));
+      out += "38;2;";
+      appendRgb(out, cgaColours[colour]);
+      break;
     case ColourMode::eight:
-      return prefixed("3", number(terminalColourOf[colour & 7]));
+      out += '3';
+      out.appendNumber(terminalColourOf[colour & 7]);
+      break;
     case ColourMode::sixteen:
-      return prefixed(colour < 8 ? "3" : "9", number(terminalColourOf[colour & 7]));
+      out += colour < 8 ? '3' : '9';
+      out.appendNumber(terminalColourOf[colour & 7]);
+      break;
   }
-  return {};
+  return out;
 }
 
-std::string backgroundParameter(int colour, ColourMode mode) {
+Sequence backgroundParameter(int colour, ColourMode mode) {
+  Sequence out;
   switch (mode) {
     case ColourMode::none:
-      return {};
+      break;
     case ColourMode::direct:
-      return prefixed("48;2;", rgb(cgaColours[colour]));
+      out += "48;2;";
+      appendRgb(out, cgaColours[colour]);
+      break;
     default:
-      return prefixed("4", number(terminalColourOf[colour & 7]));
+      out += '4';
+      out.appendNumber(terminalColourOf[colour & 7]);
+      break;
   }
+  return out;
 }
 
-void addParameter(std::string& params, std::string_view p) {
+void addParameter(Sequence& params, std::string_view p) {
   if (p.empty())
     return;
   if (!params.empty())
@@ -266,11 +273,22 @@ void addParameter(std::string& params, std::string_view p) {
   params += p;
 }
 
+void addParameter(Sequence& params, const Sequence& p) {
+  addParameter(params, p.view());
+}
+
+Sequence sgr(const Sequence& params) {
+  Sequence out(csi);
+  out += params;
+  out += 'm';
+  return out;
+}
+
 // The shortest SGR sequence from `from` (unknown: nothing assumed) to `to`.
-std::string renditionChange(const std::optional<Pen>& from, const Pen& to, ColourMode mode) {
+Sequence renditionChange(const std::optional<Pen>& from, const Pen& to, ColourMode mode) {
   if (from && *from == to)
     return {};
-  std::string reset = "0";
+  Sequence reset("0");
   if (to.bold)
     addParameter(reset, "1");
   if (to.blink)
@@ -279,30 +297,33 @@ std::string renditionChange(const std::optional<Pen>& from, const Pen& to, Colou
     addParameter(reset, "7");
   addParameter(reset, foregroundParameter(to.foreground, mode));
   addParameter(reset, backgroundParameter(to.background, mode));
-  if (reset == "0")
-    reset.clear();
-  std::string best = std::string(csi) + reset + 'm';
+  if (reset.view() == "0")
+    reset = Sequence();
+  const Sequence best = sgr(reset);
   if (!from)
     return best;
-  std::string step;
+  Sequence step;
   if (from->bold != to.bold)
     addParameter(step, to.bold ? "1" : "22");
   if (from->blink != to.blink)
     addParameter(step, to.blink ? "5" : "25");
   if (from->reverse != to.reverse)
     addParameter(step, to.reverse ? "7" : "27");
-  if (from->foreground != to.foreground) {
+  if (from->foreground != to.foreground)
     addParameter(step, foregroundParameter(to.foreground, mode));
-  }
-  if (from->background != to.background) {
+  if (from->background != to.background)
     addParameter(step, backgroundParameter(to.background, mode));
-  }
-  std::string incremental = std::string(csi) + step + 'm';
+  const Sequence incremental = sgr(step);
   return incremental.size() < best.size() ? incremental : best;
 }
 
-const std::string& shorter(const std::string& a, const std::string& b) {
+const Sequence& shorter(const Sequence& a, const Sequence& b) {
   return b.size() < a.size() ? b : a;
+}
+
+Sequence joined(Sequence a, const Sequence& b) {
+  a += b;
+  return a;
 }
 
 enum class Then { print, erase };
@@ -348,14 +369,17 @@ class Painter {
     if (!gridSpansWidth())
       usePlainPen();
     if (shown_.regionTop != top || shown_.regionBottom != bottom) {
-      out_ += csi + number(top) + ';' + number(bottom) + 'r';
+      Sequence band(csi);
+      band.appendNumber(top) += ';';
+      band.appendNumber(bottom) += 'r';
+      out_ += band.view();
       shown_.regionTop = top;
       shown_.regionBottom = bottom;
       shown_.cursor = Position{1, 1};  // setting the band homes the cursor
     }
     const int n = count > 0 ? count : -count;
     if (features_.scrollUpDown) {
-      out_ += csiCount(n, count > 0 ? 'S' : 'T');
+      out_ += csiCount(n, count > 0 ? 'S' : 'T').view();
     } else if (count > 0) {
       moveTo({bottom, 1}, Then::erase);
       out_ += std::string(static_cast<std::size_t>(n), '\n');
@@ -418,12 +442,17 @@ class Painter {
       shown_.stale[row - 1].set();
   }
 
-  std::string horizontal(int from, int to, bool pending) const {
-    std::string best = "\r";
+  Sequence horizontal(int from, int to, bool pending) const {
+    Sequence best("\r");
     if (to > 1)
       best += csiCount(to - 1, 'C');
-    if (features_.columnAddress)
-      best = shorter(best, to == 1 ? "\x1b[G" : csi + number(to) + 'G');
+    if (features_.columnAddress) {
+      Sequence address(csi);
+      if (to != 1)
+        address.appendNumber(to);
+      address += 'G';
+      best = shorter(best, address);
+    }
     if (pending)
       return best;
     if (from == to)
@@ -432,15 +461,17 @@ class Painter {
       return shorter(best, csiCount(to - from, 'C'));
     const int back = from - to;
     return shorter(
-        best, back <= 4 ? std::string(static_cast<std::size_t>(back), '\b') : csiCount(back, 'D'));
+        best, back <= 4 ? Sequence(static_cast<std::size_t>(back), '\b') : csiCount(back, 'D'));
   }
 
-  std::string absolute(Position to) const {
+  Sequence absolute(Position to) const {
+    Sequence out(csi);
     if (to.row == 1 && to.column == 1)
-      return "\x1b[H";
-    if (to.column == 1)
-      return csi + number(to.row) + 'H';
-    return csi + number(to.row) + ';' + number(to.column) + 'H';
+      return out += 'H';
+    out.appendNumber(to.row);
+    if (to.column != 1)
+      out.append(";").appendNumber(to.column);
+    return out += 'H';
   }
 
   bool lineFeedsStayInside(int from, int to) const {
@@ -452,7 +483,7 @@ class Painter {
   }
 
   // The shortest way from the cursor to `to`.
-  std::string moveString(Position to, Then then) const {
+  Sequence moveString(Position to, Then then) const {
     if (!shown_.cursor)
       return absolute(to);
     if (*shown_.cursor == to)
@@ -465,41 +496,45 @@ class Painter {
         to.column == 1 && lineFeedStaysInside(at.row)) {
       return {};  // the next character wraps there by itself
     }
-    std::string best = absolute(to);
+    Sequence best = absolute(to);
     if (to.row == at.row)
       return shorter(best, horizontal(column, to.column, pending));
     const int bandTop = shown_.regionTop;
     const int bandBottom = shown_.regionBottom == 0 ? shownRows(shown_) : shown_.regionBottom;
     if (features_.rowAddress) {
       // tmux keeps a pending wrap through a row address: only an absolute column may follow.
-      best = shorter(best, csi + number(to.row) + 'd' + horizontal(column, to.column, pending));
+      Sequence row(csi);
+      row.appendNumber(to.row) += 'd';
+      best = shorter(best, joined(row, horizontal(column, to.column, pending)));
     }
     if (to.row > at.row) {
       const int down = to.row - at.row;
       if (lineFeedsStayInside(at.row, to.row)) {
-        const std::string feeds(static_cast<std::size_t>(down), '\n');
-        best = shorter(best, "\r" + feeds + horizontal(1, to.column, false));
+        const Sequence feeds(static_cast<std::size_t>(down), '\n');
+        best =
+            shorter(best, joined(joined(Sequence("\r"), feeds), horizontal(1, to.column, false)));
         if (!pending)
-          best = shorter(best, feeds + horizontal(column, to.column, false));
+          best = shorter(best, joined(feeds, horizontal(column, to.column, false)));
       }
       if (!(at.row <= bandBottom && to.row > bandBottom)) {
-        best = shorter(best, csiCount(down, 'B') + horizontal(column, to.column, false));
+        best = shorter(best, joined(csiCount(down, 'B'), horizontal(column, to.column, false)));
       }
     } else if (!(at.row >= bandTop && to.row < bandTop)) {
-      best = shorter(best, csiCount(at.row - to.row, 'A') + horizontal(column, to.column, false));
+      best = shorter(best,
+                     joined(csiCount(at.row - to.row, 'A'), horizontal(column, to.column, false)));
     }
     return best;
   }
 
   void moveTo(Position to, Then then) {
     if (shown_.cursor != to)
-      out_ += moveString(to, then);
+      out_ += moveString(to, then).view();
     shown_.cursor = to;
   }
 
   void setPen(const Pen& pen) {
     if (shown_.pen != pen)
-      out_ += renditionChange(shown_.pen, pen, features_.colours);
+      out_ += renditionChange(shown_.pen, pen, features_.colours).view();
     shown_.pen = pen;
   }
 
@@ -515,7 +550,7 @@ class Painter {
   }
 
   // Every blank character's glyph is a space.
-  const std::string& glyphOf(Cell cell) const { return writer_.glyph(cell.character); }
+  std::string_view glyphOf(Cell cell) const { return writer_.glyph(cell.character); }
 
   void put(int row, int column, Cell cell) {
     moveTo({row, column}, Then::print);
@@ -575,17 +610,40 @@ class Painter {
   int putPlainRun(int row, const CellRow& next, const Columns& mask, int column, int end,
                   int last) {
     const bool repeats = features_.repeatCharacter;
+    const Pen pen = *shown_.pen;
+    const int first = column + 1;
+    // The glyphs are gathered and the cells recorded once, after the run.
+    std::array<char, screenColumns * 3 + 3> glyphs;
+    std::size_t size = 0;
     while (column < end && mask.test(column)) {
-      const int c = column + 1;
-      const Cell cell = next[c - 1];
-      if (penFor(cell) != shown_.pen || (repeats && !noRepeatAfter(next, c, last)))
+      const Cell cell = next[column];
+      if (!showsInPen(cell, pen) || (repeats && !noRepeatAfter(next, column + 1, last)))
         break;
-      out_ += glyphOf(cell);
-      record(row, c, cell);
-      advance(row, c + 1);
-      column = c;
+      const std::string_view glyph = glyphOf(cell);
+      std::memcpy(glyphs.data() + size, glyph.data(), 3);
+      size += glyph.size();
+      ++column;
     }
+    if (column < first)
+      return column;
+    out_.append(glyphs.data(), size);
+    std::memcpy(&shown_.cells[row - 1][first - 1], &next[first - 1],
+                static_cast<std::size_t>(column - first + 1) * sizeof(Cell));
+    std::bitset<screenColumns> written;
+    written.set();
+    written >>= screenColumns - (column - first + 1);
+    written <<= first - 1;
+    shown_.stale[row - 1] &= ~written;
+    advance(row, column + 1);
     return column;
+  }
+
+  // What penFor(cell) == pen says, `pen` being the one the terminal has.
+  bool showsInPen(Cell cell, const Pen& pen) const {
+    const Pen& look = writer_.look(cell.attribute);
+    if (!isBlank(cell.character))
+      return look == pen;
+    return look.background == pen.background && look.reverse == pen.reverse;
   }
 
   // True when the cells from `column` to the end all show as one background.
@@ -632,20 +690,20 @@ class Painter {
 
   // How to erase from `column` to the end of the grid's row in the current background, when
   // the terminal can: up to its edge only where that is column 80.
-  std::string tailErase(int column) const {
+  Sequence tailErase(int column) const {
     if (!features_.backColourErase)
       return {};
     if (gridSpansWidth())
-      return "\x1b[K";
+      return Sequence("\x1b[K");
     if (features_.eraseCharacters)
       return csiCount(screenColumns + 1 - column, 'X');
     return {};
   }
 
-  void eraseToEnd(int row, int column, const CellRow& next, const std::string& erase) {
+  void eraseToEnd(int row, int column, const CellRow& next, const Sequence& erase) {
     moveTo({row, column}, Then::erase);
     setPen(penFor(next[column - 1]));
-    out_ += erase;
+    out_ += erase.view();
     for (int c = column; c <= screenColumns; ++c)
       record(row, c, next[c - 1]);
   }
@@ -665,7 +723,7 @@ void Painter::paintRow(int row, const CellRow& next, const Columns& mask) {
       const int n = last - column + 1;
       const std::size_t spaces =
           features_.repeatCharacter && n > 1 ? std::min<std::size_t>(n, 1 + repeatCost(n - 1)) : n;
-      const std::string erase = tailErase(column);
+      const Sequence erase = tailErase(column);
       if (!erase.empty() && spaces > erase.size() + 2) {
         eraseToEnd(row, column, next, erase);
         return;
@@ -675,7 +733,7 @@ void Painter::paintRow(int row, const CellRow& next, const Columns& mask) {
     put(row, column, cell);
     const int repeats = features_.repeatCharacter ? repeatsAfter(next, column, last) : 0;
     if (repeats > 0 && repeatCost(repeats) < glyphOf(cell).size() * repeats) {
-      out_ += csiCount(repeats, 'b');
+      out_ += csiCount(repeats, 'b').view();
       for (int c = column + 1; c <= column + repeats; ++c)
         record(row, c, next[c - 1]);
       advance(row, column + repeats + 1);
@@ -858,11 +916,11 @@ ScreenWriter::ScreenWriter(const TerminalFeatures& features) : features_(feature
   for (int code = 0; code < 256; ++code) {
     const auto c = static_cast<std::uint8_t>(code);
     if (ScreenWriter::isBlank(c))
-      glyphs_[code].assign(1, ' ');
+      glyphs_[code] = Glyph(" ");
     else if (features.glyphs == GlyphMode::utf8)
-      glyphs_[code] = cp437ToUtf8(c);
+      glyphs_[code] = Glyph(cp437ToUtf8(c));
     else
-      glyphs_[code].assign(1, asciiStandIn(c));
+      glyphs_[code] = Glyph(1, asciiStandIn(c));
   }
 }
 
@@ -934,10 +992,10 @@ std::string ScreenWriter::rowInOwnColours(const CellRow& row, TerminalSize size,
       continue;
     }
     const Pen want = looks_[row[c].attribute];
-    out += renditionChange(pen, want, features_.colours);
+    out += renditionChange(pen, want, features_.colours).view();
     pen = want;
     plain = false;
-    out += glyphs_[row[c].character];
+    out += glyphs_[row[c].character].view();
   }
   if (end < columns) {
     usePlain();
@@ -983,17 +1041,17 @@ std::string ScreenWriter::paintRows(const CellGrid& grid, TerminalSize size,
         want.background = look.background;
         want.reverse = look.reverse;
       }
-      out += renditionChange(pen, want, features_.colours);
+      out += renditionChange(pen, want, features_.colours).view();
       pen = want;
-      out += glyphs_[isBlank(row[c].character) ? ' ' : row[c].character];
+      out += glyphs_[isBlank(row[c].character) ? ' ' : row[c].character].view();
     }
     if (end < columns) {
       Pen want = pen ? *pen : tail;
       want.background = tail.background;
       want.reverse = false;
-      out += renditionChange(pen, want, features_.colours);
+      out += renditionChange(pen, want, features_.colours).view();
       pen = want;
-      out += wider ? csiCount(columns - end, 'X') : std::string("\x1b[K");
+      out += wider ? csiCount(columns - end, 'X').view() : std::string_view("\x1b[K");
     }
     if (r + 1 < rows)
       out += "\r\n";

@@ -4,10 +4,13 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/Cell.h"
+#include "hosts/terminal/ShortText.h"
 
 namespace zorabel {
 
@@ -37,8 +40,12 @@ struct Pen {
   bool bold = false;
   bool blink = false;
   bool reverse = false;
-  friend bool operator==(const Pen&, const Pen&) = default;
+  // Compared as bytes, at once: the writer compares pens for nearly every cell it writes.
+  friend bool operator==(const Pen& a, const Pen& b) {
+    return std::memcmp(&a, &b, sizeof(Pen)) == 0;
+  }
 };
+static_assert(sizeof(Pen) == 5, "a pen has no padding, so its bytes compare as its fields");
 
 // The terminal's size. The grid sits at its top left; anything more stays blank in the
 // terminal's own colours.
@@ -84,7 +91,7 @@ class ScreenWriter {
                         int ownColoursFrom = screenRows + 1) const;
 
   const TerminalFeatures& features() const { return features_; }
-  const std::string& glyph(std::uint8_t code) const { return glyphs_[code]; }
+  std::string_view glyph(std::uint8_t code) const { return glyphs_[code].view(); }
   // How an attribute shows on this terminal.
   const Pen& look(std::uint8_t attribute) const { return looks_[attribute]; }
 
@@ -107,7 +114,9 @@ class ScreenWriter {
   std::string rowInOwnColours(const CellRow& row, TerminalSize size, std::optional<Pen>& pen) const;
 
   TerminalFeatures features_;
-  std::array<std::string, 256> glyphs_;
+  // A code page 437 glyph in UTF-8 is at most three bytes.
+  using Glyph = ShortText<3>;
+  std::array<Glyph, 256> glyphs_;
   // Looked up, not worked out: every cell of every frame is compared.
   std::array<Pen, 256> looks_{};
   std::array<std::uint32_t, 256> blankKeys_{};
