@@ -617,7 +617,7 @@ class Painter {
     std::size_t size = 0;
     while (column < end && mask.test(column)) {
       const Cell cell = next[column];
-      if (!showsInPen(cell, pen) || (repeats && !noRepeatAfter(next, column + 1, last)))
+      if (!showsInPen(cell, pen) || (repeats && repeatPaysAfter(next, column + 1, last)))
         break;
       const std::string_view glyph = glyphOf(cell);
       std::memcpy(glyphs.data() + size, glyph.data(), 3);
@@ -636,6 +636,15 @@ class Painter {
     shown_.stale[row - 1] &= ~written;
     advance(row, column + 1);
     return column;
+  }
+
+  // The general way would follow the cell in `column` with a repeat of it: one is cheaper
+  // than writing the copies.
+  bool repeatPaysAfter(const CellRow& next, int column, int last) const {
+    if (noRepeatAfter(next, column, last))
+      return false;
+    const int repeats = repeatsAfter(next, column, last);
+    return repeats > 0 && repeatCost(repeats) < glyphOf(next[column - 1]).size() * repeats;
   }
 
   // What penFor(cell) == pen says, `pen` being the one the terminal has.
