@@ -51,7 +51,8 @@ async function firstPaint(address) {
   }
 }
 
-const median = (values) => values.sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const range = (values) => `${Math.min(...values).toFixed(1)}-${Math.max(...values).toFixed(1)}`;
 const page = [];
 const text = [];
 for (let run = 0; run < runs; ++run) {
@@ -63,5 +64,7 @@ server.kill();
 fs.rmSync(work, { recursive: true, force: true });
 const pageMs = median(page);
 const textMs = median(text);
-console.log(`first frame, median of ${runs} first visits: the page ${pageMs.toFixed(1)} ms, ` +
-  `a plain text page of the same book ${textMs.toFixed(1)} ms (${(pageMs / textMs).toFixed(2)}x)`);
+const ratio = pageMs / textMs;
+console.log(`first frame, median of ${runs} first visits: the page ${pageMs.toFixed(1)} ms (${range(page)}), ` +
+  `a plain text page of the same book ${textMs.toFixed(1)} ms (${range(text)}): ` +
+  `ratio ${ratio.toFixed(2)} (at most 1.00: ${ratio <= 1 ? "MET" : "NOT MET"})`);
