@@ -359,6 +359,15 @@ std::string titleText(const std::string& title) {
   return text;
 }
 
+// columns(titleText(title)), without making the text: a column for each byte, up to the
+// last that is not a blank.
+std::size_t titleColumns(std::string_view title) {
+  std::size_t end = title.size();
+  while (end > 0 && cp437ToUnicode(static_cast<std::uint8_t>(title[end - 1])) == U' ')
+    --end;
+  return end;
+}
+
 void checkSections(const std::vector<SampleSection>& sections) {
   std::int32_t previous = firstPageRecord - 1;
   for (const SampleSection& section : sections) {
@@ -366,7 +375,7 @@ void checkSections(const std::vector<SampleSection>& sections) {
       throw std::invalid_argument("start line " + std::to_string(section.startLine) +
                                   " does not rise from 213 to 10301");
     }
-    if (columns(titleText(section.title)) > recordSize) {
+    if (titleColumns(section.title) > recordSize) {
       throw std::invalid_argument("title at line " + std::to_string(section.startLine) +
                                   " is longer than a record");
     }

@@ -184,7 +184,8 @@
       });
     }],
     zorabelDraw(pixels, width, height) {
-      context.putImageData(new ImageData(pixels.slice(), width, height), 0, 0);
+      // The program's own pixels, copied once, by the canvas.
+      context.putImageData(new ImageData(pixels, width, height), 0, 0);
       if (!performance.getEntriesByName("zorabel-first-frame").length) performance.mark("zorabel-first-frame");
       if (testMode) Module.zorabelDrawTimes.push(performance.now());
     },
