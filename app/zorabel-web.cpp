@@ -95,8 +95,21 @@ zorabel::WebKeyDown keyDownOf(const EmscriptenKeyboardEvent& event) {
           event.altKey != 0,   EM_ASM_INT({ return Module.zorabelAltGraph ? 1 : 0; }) != 0};
 }
 
+// clang-format off
+// A control of the page's own has the focus (the file button, Forget it): its keys are its
+// own. The touch keys give the reader the key presses of a keyboard.
+EM_JS(int, pageControlHasFocus, (), {
+  const focused = document.activeElement;
+  return focused && focused.matches("button, input, select, textarea, a[href]") &&
+    !focused.closest("#keys") ? 1 : 0;
+});
+// clang-format on
+
 EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* event, void* host) {
-  static_cast<zorabel::WebHost*>(host)->keyDown(keyDownOf(*event));
+  const zorabel::WebKeyDown down = keyDownOf(*event);
+  if (zorabel::movesFocus(down) || pageControlHasFocus())
+    return EM_FALSE;  // the browser's, as on any page
+  static_cast<zorabel::WebHost*>(host)->keyDown(down);
   return EM_TRUE;  // the browser's own shortcuts do not take the program's keys
 }
 

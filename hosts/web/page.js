@@ -195,17 +195,18 @@
     },
     zorabelReady(host) {
       Module.zorabelHost = host;
+      // Each control gives the focus back to the reader once it has done its work.
       document.getElementById("book").addEventListener("change", (event) => {
         openBook(event.target.files);
-        event.target.blur();
+        canvas.focus();
       });
-      document.getElementById("again").addEventListener("click", (event) => {
+      document.getElementById("again").addEventListener("click", () => {
         Module._zorabel_restart(host);
-        event.target.blur();
+        canvas.focus();
       });
-      document.getElementById("forget").addEventListener("click", (event) => {
+      document.getElementById("forget").addEventListener("click", () => {
         forgetBooks();
-        event.target.blur();
+        canvas.focus();
       });
       document.addEventListener("dragover", (event) => {
         event.preventDefault();
