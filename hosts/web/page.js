@@ -249,7 +249,11 @@
     },
   };
   if (typeof zorabelWasm === "string") {
-    Module.wasmBinary = Uint8Array.from(atob(zorabelWasm), (c) => c.charCodeAt(0));
+    // A plain loop: Uint8Array.from with a function per byte took a third of the first frame.
+    const text = atob(zorabelWasm);
+    const bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+    Module.wasmBinary = bytes;
   } else if (wasmResponse) {
     Module.instantiateWasm = (imports, receive) => {
       WebAssembly.instantiateStreaming(wasmResponse, imports)
