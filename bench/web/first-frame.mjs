@@ -74,5 +74,5 @@ fs.rmSync(work, { recursive: true, force: true });
 const figures = ({ page, text }, pageName) => `${pageName} ${median(page).toFixed(1)} ms (${range(page)}), ` +
   `a plain text page of the same book ${median(text).toFixed(1)} ms (${range(text)})`;
 console.log(`first frame, median of ${runs} first visits: ${figures(served, "the page")}: ` +
-  `ratio ${served.ratio.toFixed(2)} (at most 1.00: ${served.ratio <= 1 ? "MET" : "NOT MET"})`);
-console.log(`  from the disk: ${figures(disk, "the single file")}: ratio ${disk.ratio.toFixed(2)}`);
+  `ratio ${served.ratio.toFixed(3)} (at most 1.00: ${served.ratio <= 1 ? "MET" : "NOT MET"})`);
+console.log(`  from the disk: ${figures(disk, "the single file")}: ratio ${disk.ratio.toFixed(3)}`);
