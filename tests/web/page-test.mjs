@@ -393,6 +393,8 @@ async function rememberedAndForgotten(tab, ownDir, tocDir, sampleDir) {
   await tab.click("#forget");
   await waitForEvents(tab, 1);
   assert.deepEqual(comparable((await recorded(tab))[0]), firstScreen(sampleDir), "forgotten: the sample book and its contents again");
+  // The sample book, made anew in the page's files, reads as the replay's.
+  await pressAndCompare(tab, sampleDir, ["enter"], () => tab.keyboard.press("Enter"), "the sample book after forgetting");
   await keptAre(tab, [], "both forgotten");
   assert.deepEqual(await visit(), firstScreen(sampleDir), "forgotten on the next visit too");
   await tab.setOfflineMode(false);
