@@ -91,8 +91,10 @@ package: release
 check-package: package
 	scripts/check-package $(RELEASE_BUILD)
 
-bench: build
-	scripts/run-bench $(BUILD)
+# The native benchmarks, then the web page's in headless Chromium.
+bench: build web
+	cd bench/web && npm ci --no-audit --no-fund
+	ZORABEL_WEB_DIR=$(abspath $(WEB_BUILD))/web scripts/run-bench $(BUILD)
 
 bench-instructions: build
 	scripts/run-bench $(BUILD) --instructions

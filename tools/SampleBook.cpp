@@ -1,5 +1,6 @@
 #include "tools/SampleBook.h"
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <stdexcept>
@@ -272,10 +273,12 @@ std::vector<std::string> note(Dice& dice, std::size_t room) {
   return lines;
 }
 
-// The book's text, written a line at a time from record 1 on.
+// Part of the book's text, written a line at a time from record `first` on.
 class BookText {
  public:
-  BookText() { text_.reserve(std::size_t{lastPageRecord} * 64); }  // more than a line's mean
+  BookText(std::int32_t first, std::int32_t end) : written_(first - 1) {
+    text_.reserve(static_cast<std::size_t>(end - first) * 64);  // more than a line's mean
+  }
 
   void line(std::string_view text) {
     text_ += text;
@@ -356,6 +359,15 @@ std::string titleText(const std::string& title) {
   return text;
 }
 
+// columns(titleText(title)), without making the text: a column for each byte, up to the
+// last that is not a blank.
+std::size_t titleColumns(std::string_view title) {
+  std::size_t end = title.size();
+  while (end > 0 && cp437ToUnicode(static_cast<std::uint8_t>(title[end - 1])) == U' ')
+    --end;
+  return end;
+}
+
 void checkSections(const std::vector<SampleSection>& sections) {
   std::int32_t previous = firstPageRecord - 1;
   for (const SampleSection& section : sections) {
@@ -363,7 +375,7 @@ void checkSections(const std::vector<SampleSection>& sections) {
       throw std::invalid_argument("start line " + std::to_string(section.startLine) +
                                   " does not rise from 213 to 10301");
     }
-    if (columns(titleText(section.title)) > recordSize) {
+    if (titleColumns(section.title) > recordSize) {
       throw std::invalid_argument("title at line " + std::to_string(section.startLine) +
                                   " is longer than a record");
     }
@@ -371,37 +383,96 @@ void checkSections(const std::vector<SampleSection>& sections) {
   }
 }
 
-}  // namespace
+// Where part `part` begins: part 0 is the title page and what follows it up to the first
+// section, part i section i.
+std::int32_t partStart(const std::vector<SampleSection>& sections, std::size_t part) {
+  return part == 0 ? 1 : sections[part - 1].startLine;
+}
 
-std::string sampleBookText(const std::vector<SampleSection>& sections) {
-  checkSections(sections);
-  BookText book;
-  for (const std::string& text : titlePage())
-    book.line(text);
-  book.blankLinesBefore(firstPageRecord);
-  if (sections.empty() || sections.front().startLine != firstPageRecord)
-    book.line(centred("─────────────  ZORABEL: the sample book  ─────────────", 80));
-  for (std::size_t i = 0; i < sections.size(); ++i) {
-    const std::int32_t start = sections[i].startLine;
-    const std::int32_t end =
-        i + 1 < sections.size() ? sections[i + 1].startLine : lastPageRecord + 1;
-    book.blankLinesBefore(start);
-    book.line(titleText(sections[i].title));
+std::int32_t partEnd(const std::vector<SampleSection>& sections, std::size_t part) {
+  return part < sections.size() ? sections[part].startLine
+                                : static_cast<std::int32_t>(lastPageRecord + 1);
+}
+
+// Each part is made on its own: a section's prose hangs only on its start line and length.
+std::string partText(const std::vector<SampleSection>& sections, std::size_t part) {
+  const std::int32_t start = partStart(sections, part);
+  const std::int32_t end = partEnd(sections, part);
+  BookText book(start, end);
+  if (part == 0) {
+    for (const std::string& text : titlePage())
+      book.line(text);
+    book.blankLinesBefore(firstPageRecord);
+    if (sections.empty() || sections.front().startLine != firstPageRecord)
+      book.line(centred("─────────────  ZORABEL: the sample book  ─────────────", 80));
+  } else {
+    book.line(titleText(sections[part - 1].title));
     writeSectionBody(book, static_cast<std::size_t>(end - start - 1),
                      static_cast<std::uint64_t>(start));
   }
-  book.blankLinesBefore(lastPageRecord + 1);
+  book.blankLinesBefore(end);
   return book.take();
 }
 
-std::string sampleBookRecords(const std::vector<SampleSection>& sections) {
-  const PackResult packed =
-      packText(sampleBookText(sections), {TextEncoding::utf8, LongLines::wrap, lastPageRecord});
+std::string packedExactly(const std::string& text, const PackOptions& options) {
+  const PackResult packed = packText(text, options);
   if (!packed.changes.empty()) {
     throw std::logic_error("the sample text does not pack as written: " +
                            describeChange(packed.changes.front()));
   }
   return packed.records;
+}
+
+}  // namespace
+
+std::string sampleBookText(const std::vector<SampleSection>& sections) {
+  checkSections(sections);
+  std::string text;
+  for (std::size_t part = 0; part <= sections.size(); ++part)
+    text += partText(sections, part);
+  return text;
+}
+
+std::string sampleBookRecords(const std::vector<SampleSection>& sections) {
+  return packedExactly(sampleBookText(sections),
+                       {TextEncoding::utf8, LongLines::wrap, lastPageRecord});
+}
+
+SampleBookReader::SampleBookReader(std::vector<SampleSection> sections)
+    : sections_(std::move(sections)) {
+  checkSections(sections_);
+  parts_.resize(sections_.size() + 1);
+}
+
+std::string_view SampleBookReader::read(std::uint64_t offset, std::size_t length) {
+  read_.clear();
+  while (length > 0 && offset < size) {
+    const std::size_t part = partAt(offset);
+    const std::string& records = made(part);
+    // A part is smaller than the book, whose size fits any std::size_t.
+    const auto from = static_cast<std::size_t>(
+        offset - recordSize * static_cast<std::uint64_t>(partStart(sections_, part) - 1));
+    const std::size_t taken = std::min(length, records.size() - from);
+    read_.append(records, from, taken);
+    offset += taken;
+    length -= taken;
+  }
+  return read_;
+}
+
+std::size_t SampleBookReader::partAt(std::uint64_t offset) const {
+  const auto record = static_cast<std::int32_t>(offset / recordSize + 1);
+  const auto after = std::upper_bound(
+      sections_.begin(), sections_.end(), record,
+      [](std::int32_t n, const SampleSection& section) { return n < section.startLine; });
+  return static_cast<std::size_t>(after - sections_.begin());
+}
+
+const std::string& SampleBookReader::made(std::size_t part) {
+  if (!parts_[part]) {
+    parts_[part] = packedExactly(partText(sections_, part), {TextEncoding::utf8, LongLines::wrap});
+  }
+  return *parts_[part];
 }
 
 }  // namespace zorabel

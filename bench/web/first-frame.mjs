@@ -1,13 +1,15 @@
 // The web page's first frame against a plain text page holding the same book, on the same
 // server (scripts/serve-web), each visited afresh (a new browser profile) in headless
 // Chromium: the page's first frame drawn on its screen, the text page's first contentful
-// paint, after navigation; the median of the runs.
+// paint, after navigation; the median of the runs, and their ratio against the goal. Then the
+// same two opened from the disk: the page in one file (zorabel.html) and the text page.
 // Usage: node first-frame.mjs WEB_DIR SERVE_WEB BOOK_TEXT [RUNS]
 import { spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import readline from "node:readline";
+import { pathToFileURL } from "node:url";
 import puppeteer from "puppeteer-core";
 
 const [webDir, serveWeb, bookText, runsText] = process.argv.slice(2);
@@ -51,17 +53,26 @@ async function firstPaint(address) {
   }
 }
 
-const median = (values) => values.sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const page = [];
-const text = [];
-for (let run = 0; run < runs; ++run) {
-  // Taken in turns, so that the machine's load weighs on both alike.
-  page.push(await firstPaint(url));
-  text.push(await firstPaint(url + "book.html"));
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const range = (values) => `${Math.min(...values).toFixed(1)}-${Math.max(...values).toFixed(1)}`;
+// Visits in turns, so that the machine's load weighs on both alike.
+async function compare(pageAddress, textAddress) {
+  const page = [];
+  const text = [];
+  for (let run = 0; run < runs; ++run) {
+    page.push(await firstPaint(pageAddress));
+    text.push(await firstPaint(textAddress));
+  }
+  return { page, text, ratio: median(page) / median(text) };
 }
+
+const served = await compare(url, url + "book.html");
 server.kill();
+const disk = await compare(pathToFileURL(path.join(site, "zorabel.html")).href,
+  pathToFileURL(path.join(site, "book.html")).href);
 fs.rmSync(work, { recursive: true, force: true });
-const pageMs = median(page);
-const textMs = median(text);
-console.log(`first frame, median of ${runs} first visits: the page ${pageMs.toFixed(1)} ms, ` +
-  `a plain text page of the same book ${textMs.toFixed(1)} ms (${(pageMs / textMs).toFixed(2)}x)`);
+const figures = ({ page, text }, pageName) => `${pageName} ${median(page).toFixed(1)} ms (${range(page)}), ` +
+  `a plain text page of the same book ${median(text).toFixed(1)} ms (${range(text)})`;
+console.log(`first frame, median of ${runs} first visits: ${figures(served, "the page")}: ` +
+  `ratio ${served.ratio.toFixed(3)} (at most 1.00: ${served.ratio <= 1 ? "MET" : "NOT MET"})`);
+console.log(`  from the disk: ${figures(disk, "the single file")}: ratio ${disk.ratio.toFixed(3)}`);

@@ -31,9 +31,12 @@ try {
   await tab.goto(url);
   await tab.evaluate(() => navigator.serviceWorker.ready);
   const { installabilityErrors } = await (await tab.createCDPSession()).send("Page.getInstallabilityErrors");
-  console.log(`lighthouse: accessibility ${score("accessibility")}, best practices ${score("best-practices")}` +
+  const scores = [score("accessibility"), score("best-practices")];
+  const met = scores.every((value) => value >= 95) && installabilityErrors.length === 0;
+  console.log(`lighthouse: accessibility ${scores[0]}, best practices ${scores[1]}` +
     (failed.length ? ` (failed: ${failed.join(", ")})` : "") +
-    `; installability errors: ${installabilityErrors.length ? JSON.stringify(installabilityErrors) : "none"}`);
+    `; installability errors: ${installabilityErrors.length ? JSON.stringify(installabilityErrors) : "none"}` +
+    ` (at least 95 each and none: ${met ? "MET" : "NOT MET"})`);
 } finally {
   await browser.close();
   server.kill();

@@ -137,6 +137,10 @@ constexpr std::uint8_t heldBits =
 
 }  // namespace
 
+bool movesFocus(const WebKeyDown& down) {
+  return down.code == "Tab";
+}
+
 PcKey pcKeyOfCode(std::string_view code) {
   for (const auto& [name, key] : codeNames) {
     if (name == code)

@@ -22,6 +22,10 @@ struct WebKeyDown {
   bool altGraph = false;
 };
 
+// Tab, with any modifier, moves the focus between the page's controls as on any web page: the
+// reader has no use for it. Ctrl+I, the same character on a PC, stays the reader's.
+bool movesFocus(const WebKeyDown& down);
+
 // Browsers do not report the lock state reliably, so the keyboard keeps the whole status
 // byte itself: the locks toggle at their presses, the held bits follow the events.
 class WebKeyboard {

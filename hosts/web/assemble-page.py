@@ -76,9 +76,11 @@ def main(source, program, make_icon, out):
         '<link rel="icon" href="favicon.ico" sizes="16x16 32x32 48x48">',
         '<link rel="apple-touch-icon" href="icon-192.png">',
         '<link rel="stylesheet" href="page.css">',
-        # Asked for from the head, the program downloads while the scripts load; page.js's
-        # fetch of it takes this response.
+        # Asked for from the head, the program downloads while the page is read; page.js's
+        # fetch of the WebAssembly takes this response. Left to the end of the body, the
+        # script would be asked for only once page.js had run.
         '<link rel="preload" href="zorabel.wasm" as="fetch" type="application/wasm" crossorigin>',
+        '<link rel="preload" href="zorabel.js" as="script">',
     ])
     served_scripts = '<script src="page.js"></script>\n<script src="zorabel.js"></script>'
     index = template.replace("<!-- @HEAD -->", served_head).replace("<!-- @SCRIPTS -->", served_scripts)

@@ -184,7 +184,8 @@
       });
     }],
     zorabelDraw(pixels, width, height) {
-      context.putImageData(new ImageData(pixels.slice(), width, height), 0, 0);
+      // The program's own pixels, copied once, by the canvas.
+      context.putImageData(new ImageData(pixels, width, height), 0, 0);
       if (!performance.getEntriesByName("zorabel-first-frame").length) performance.mark("zorabel-first-frame");
       if (testMode) Module.zorabelDrawTimes.push(performance.now());
     },
@@ -194,17 +195,18 @@
     },
     zorabelReady(host) {
       Module.zorabelHost = host;
+      // Each control gives the focus back to the reader once it has done its work.
       document.getElementById("book").addEventListener("change", (event) => {
         openBook(event.target.files);
-        event.target.blur();
+        canvas.focus();
       });
-      document.getElementById("again").addEventListener("click", (event) => {
+      document.getElementById("again").addEventListener("click", () => {
         Module._zorabel_restart(host);
-        event.target.blur();
+        canvas.focus();
       });
-      document.getElementById("forget").addEventListener("click", (event) => {
+      document.getElementById("forget").addEventListener("click", () => {
         forgetBooks();
-        event.target.blur();
+        canvas.focus();
       });
       document.addEventListener("dragover", (event) => {
         event.preventDefault();
@@ -247,7 +249,11 @@
     },
   };
   if (typeof zorabelWasm === "string") {
-    Module.wasmBinary = Uint8Array.from(atob(zorabelWasm), (c) => c.charCodeAt(0));
+    // A plain loop: Uint8Array.from with a function per byte took a third of the first frame.
+    const text = atob(zorabelWasm);
+    const bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+    Module.wasmBinary = bytes;
   } else if (wasmResponse) {
     Module.instantiateWasm = (imports, receive) => {
       WebAssembly.instantiateStreaming(wasmResponse, imports)

@@ -78,6 +78,40 @@ TEST(SampleBook, IsProseBetweenTheTitlesAndTheSameEveryTime) {
   EXPECT_NE(prose.find_first_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos);
 }
 
+// Read a part at a time, in any order and across the parts' edges, the book is the same.
+TEST(SampleBookReader, ReadsTheRecordsSampleBookRecordsMakes) {
+  struct Case {
+    const char* what;
+    std::vector<SampleSection> sections;
+  };
+  const Case cases[] = {
+      {"like the built-in table", tableLikeTheBuiltIn()},
+      {"a section on the first page", {{rec("first"), 213}, {rec("second"), 5000}}},
+      {"no sections", {}},
+  };
+  for (const Case& c : cases) {
+    const std::string book = sampleBookRecords(c.sections);
+    SampleBookReader reader(c.sections);
+    ASSERT_EQ(SampleBookReader::size, book.size()) << c.what;
+    // A page from the end backwards, then the whole book in pieces that straddle records.
+    for (std::uint64_t offset = book.size() - 1600;; offset -= 1600) {
+      EXPECT_EQ(reader.read(offset, 1600), book.substr(offset, 1600)) << c.what << " at " << offset;
+      if (offset < 1600)
+        break;
+    }
+    std::string whole;
+    while (whole.size() < book.size())
+      whole += reader.read(whole.size(), 4093);
+    EXPECT_EQ(whole, book) << c.what;
+    EXPECT_EQ(reader.read(book.size() - 10, 80), book.substr(book.size() - 10)) << c.what;
+    EXPECT_EQ(reader.read(book.size(), 80), "") << c.what;
+  }
+}
+
+TEST(SampleBookReader, RefusesATableItCannotLayOut) {
+  EXPECT_THROW(SampleBookReader({{"a", 300}, {"b", 299}}), std::invalid_argument);
+}
+
 TEST(SampleBook, RefusesATableItCannotLayOut) {
   struct Case {
     const char* what;

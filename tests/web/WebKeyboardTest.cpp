@@ -63,6 +63,22 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"NumpadEnter", "Enter", false, false, false, false, 0, BufferedKey{13, 0xE0}},
         Case{"MetaLeft", "Meta", false, false, false, false, 0, std::nullopt}));
 
+TEST(WebKeyboard, LeavesTabToThePageAndKeepsEveryOtherKey) {
+  const struct {
+    WebKeyDown down;
+    bool movesFocus;
+  } cases[] = {
+      {{"Tab", "Tab"}, true},
+      {{"Tab", "Tab", true}, true},
+      {{"KeyI", "i", false, true}, false},  // Ctrl+I, the PC's other Tab
+      {{"Enter", "Enter"}, false},
+      {{"Escape", "Escape"}, false},
+      {{"ArrowDown", "ArrowDown"}, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(movesFocus(c.down), c.movesFocus) << c.down.code << " typing " << c.down.key;
+}
+
 TEST(WebKeyboard, KeepsTheHeldKeysAndTheLocks) {
   WebKeyboard keyboard(0);
   keyboard.keyDown({"ShiftRight", "Shift", true, false, false, false});

@@ -3,8 +3,8 @@
 // by a swipe; the canvas shows the renderer's pixels and fits every window; a tone has its
 // pitch and length; a book opened through the file input, with its contents file or without,
 // is read, remembered across visits with it, offline too, and forgotten; nothing is asked of
-// the server after the page has loaded; the screen's text reaches the accessibility tree; the
-// single file works from the disk. Prints the page's figures for the benchmarks.
+// the server after the page has loaded; the screen's text reaches the accessibility tree; Tab
+// moves the focus as on any page; the single file works from the disk. Prints the page's figures for the benchmarks.
 // Usage: node page-test.mjs WEB_DIR SERVE_WEB ZORABEL_REPLAY RENDER_FRAME
 import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
@@ -313,6 +313,28 @@ async function liveRegionSpeaks(tab, sampleDir) {
   assert.equal(await tab.evaluate(() => document.activeElement.id), "screen", "the reader has the focus");
 }
 
+// The page opens with the focus on the reader. Tab moves it to the page's controls, as on any
+// web page, and the keys pressed there are theirs, not the reader's; Shift+Tab brings it back.
+async function tabMovesTheFocus(browser, site, sampleDir) {
+  const tab = await browser.newPage();
+  await emulate(tab, 1920, 1080, false);
+  await tab.goto(site.url + `?test&time=${startTime}`);
+  await waitForEvents(tab, 1);
+  const focused = () => tab.evaluate(() => document.activeElement.id);
+  assert.equal(await focused(), "screen", "the reader has the focus when the page opens");
+  await tab.keyboard.press("Tab");
+  assert.equal(await focused(), "book", "Tab moves the focus to the file button");
+  await tab.keyboard.press("ArrowDown");
+  await tab.keyboard.down("Shift");
+  await tab.keyboard.press("Tab");
+  await tab.keyboard.up("Shift");
+  assert.equal(await focused(), "screen", "Shift+Tab brings the focus back to the reader");
+  // Neither Tab nor the key on the file button reached the reader: the screens are the
+  // replay's for Down alone.
+  await pressAndCompare(tab, sampleDir, ["down"], () => tab.keyboard.press("ArrowDown"), "after Tab and back");
+  await tab.close();
+}
+
 // The names of the files the page keeps, once they are `names`.
 async function keptAre(tab, names, what) {
   const kept = () => tab.evaluate(() => new Promise((resolve) => {
@@ -371,6 +393,8 @@ async function rememberedAndForgotten(tab, ownDir, tocDir, sampleDir) {
   await tab.click("#forget");
   await waitForEvents(tab, 1);
   assert.deepEqual(comparable((await recorded(tab))[0]), firstScreen(sampleDir), "forgotten: the sample book and its contents again");
+  // The sample book, made anew in the page's files, reads as the replay's.
+  await pressAndCompare(tab, sampleDir, ["enter"], () => tab.keyboard.press("Enter"), "the sample book after forgetting");
   await keptAre(tab, [], "both forgotten");
   assert.deepEqual(await visit(), firstScreen(sampleDir), "forgotten on the next visit too");
   await tab.setOfflineMode(false);
@@ -448,6 +472,7 @@ async function main() {
     await rememberedAndForgotten(tab, ownDir, tocDir, sampleDir);
     await liveRegionSpeaks(tab, sampleDir);
     await tab.close();
+    await tabMovesTheFocus(browser, site, sampleDir);
     await windows(browser, site, sampleDir, screens[0]);
     await fromTheDisk(browser, sampleDir);
   } finally {
