@@ -352,6 +352,7 @@ class Painter {
       usePlainPen();
     out_ += "\x1b[2J";  // the cursor is home: setting the band put it there
     shown_.cursor = Position{1, 1};
+    shown_.hashed = 0;
     for (int r = 0; r < screenRows; ++r) {
       shown_.cells[r].fill(erasedCell());
       if (gridOnly && features_.backColourErase)
@@ -415,26 +416,31 @@ class Painter {
   }
 
   void shiftRows(int top, int bottom, int count) {
-    auto& cells = shown_.cells;
-    auto& stale = shown_.stale;
     const int n = count > 0 ? count : -count;
     if (count > 0) {
-      for (int r = top; r + n <= bottom; ++r) {
-        cells[r - 1] = cells[r + n - 1];
-        stale[r - 1] = stale[r + n - 1];
-      }
+      for (int r = top; r + n <= bottom; ++r)
+        moveRow(r + n, r);
     } else {
-      for (int r = bottom; r - n >= top; --r) {
-        cells[r - 1] = cells[r - n - 1];
-        stale[r - 1] = stale[r - n - 1];
-      }
+      for (int r = bottom; r - n >= top; --r)
+        moveRow(r - n, r);
     }
     const int firstBlank = count > 0 ? bottom - n + 1 : top;
     for (int r = firstBlank; r < firstBlank + n; ++r)
       blankRow(r);
   }
 
+  // Row `from`'s cells, what is stale of them and their hash, now in row `to`.
+  void moveRow(int from, int to) {
+    shown_.cells[to - 1] = shown_.cells[from - 1];
+    shown_.stale[to - 1] = shown_.stale[from - 1];
+    shown_.rowHashes[to - 1] = shown_.rowHashes[from - 1];
+    const std::uint32_t fromBit = 1u << (from - 1);
+    const std::uint32_t toBit = 1u << (to - 1);
+    shown_.hashed = (shown_.hashed & fromBit) != 0 ? shown_.hashed | toBit : shown_.hashed & ~toBit;
+  }
+
   void blankRow(int row) {
+    forgetHash(row);
     shown_.cells[row - 1].fill(erasedCell());
     if (eraseIsExact())
       shown_.stale[row - 1].reset();
@@ -560,7 +566,10 @@ class Painter {
     advance(row, column + 1);
   }
 
+  void forgetHash(int row) { shown_.hashed &= ~(1u << (row - 1)); }
+
   void record(int row, int column, Cell cell) {
+    forgetHash(row);
     shown_.cells[row - 1][column - 1] = cell;
     shown_.stale[row - 1].reset(static_cast<std::size_t>(column - 1));
   }
@@ -634,6 +643,7 @@ class Painter {
     written >>= screenColumns - (column - first + 1);
     written <<= first - 1;
     shown_.stale[row - 1] &= ~written;
+    forgetHash(row);
     advance(row, column + 1);
     return column;
   }
@@ -812,7 +822,7 @@ int cellsUnlike(const CellRow& row, const CellRow& blankRow, std::uint32_t blank
 
 // The band of rows whose content moved up or down together, if scrolling it saves bytes.
 // `changes` says what each row costs when nothing moves, and which rows stay as they are.
-std::optional<BandMove> findBandMove(const ShownScreen& shown, const CellGrid& next,
+std::optional<BandMove> findBandMove(ShownScreen& shown, const CellGrid& next,
                                      const std::array<RowChange, screenRows>& changes,
                                      const ScreenWriter& writer) {
   // A row that stays as it is has one hash for both.
@@ -821,11 +831,24 @@ std::optional<BandMove> findBandMove(const ShownScreen& shown, const CellGrid& n
   std::uint32_t fresh = 0;  // the shown rows, nothing of them stale
   const int rowsShown = shownRows(shown);
   for (int r = 0; r < rowsShown; ++r) {
-    nextHash[r] = rowHash(next[r]);
+    const std::uint32_t bit = 1u << r;
+    const bool known = (shown.hashed & bit) != 0;
+    if (changes[r].identical) {
+      if (!known)
+        shown.rowHashes[r] = rowHash(shown.cells[r]);
+      shown.hashed |= bit;
+      nextHash[r] = shown.rowHashes[r];
+    } else {
+      nextHash[r] = rowHash(next[r]);
+    }
     if (shown.stale[r].any())
       continue;
-    fresh |= 1u << r;
-    shownHash[r] = changes[r].identical ? nextHash[r] : rowHash(shown.cells[r]);
+    fresh |= bit;
+    if (!changes[r].identical && !known) {
+      shown.rowHashes[r] = rowHash(shown.cells[r]);
+      shown.hashed |= bit;
+    }
+    shownHash[r] = shown.rowHashes[r];
   }
   // The fresh rows by the low bits of their hashes, so that each row is compared only with
   // the few that may match it.

@@ -65,6 +65,10 @@ struct ShownScreen {
   std::optional<Pen> pen;
   int regionTop = 1;
   int regionBottom = 0;  // 0: the whole terminal
+  // Each row's hash as last worked out, where its cells have not changed since (bit r set),
+  // so that rows that stay are not hashed again on every frame.
+  std::array<std::uint64_t, screenRows> rowHashes{};
+  std::uint32_t hashed = 0;
 };
 
 struct ScreenUpdate {
