@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     return refuse("there is no terminal to run in; start zorabel from a terminal window");
   }
   const auto profile =
-      zorabel::decideProfile(environment, zorabel::readTerminfo(environment.term, terminal));
+      zorabel::decideProfile(environment, zorabel::readTerminfo(environment.term));
   zorabel::SignalWatch signals;
   zorabel::RunOutcome outcome;
   {
