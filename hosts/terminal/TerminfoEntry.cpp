@@ -111,10 +111,12 @@ struct Strings {
     return true;
   }
 
+  // Once the table ends in a NUL, as tic writes it, every string in it has an end.
   bool endsInTable(int offset) const {
     const auto start = static_cast<std::size_t>(offset);
     return start < table.size() &&
-           std::memchr(table.data() + start, '\0', table.size() - start) != nullptr;
+           (table.back() == 0 ||
+            std::memchr(table.data() + start, '\0', table.size() - start) != nullptr);
   }
 
   std::string_view stringAt(std::size_t start) const {
