@@ -43,8 +43,12 @@ static_assert(std::is_trivially_copyable_v<Answer>);
 
 std::optional<TerminfoValues> libtinfoValues(const std::string& term) {
   int error = 0;
-  if (setupterm(term.c_str(), -1, &error) != 0)
+  if (setupterm(term.c_str(), -1, &error) != 0) {
+    // A hardcopy terminal's entry is refused after it was made the current one.
+    if (cur_term != nullptr)
+      del_curterm(cur_term);
     return std::nullopt;
+  }
   TerminfoValues values;
   values.colours = tigetnum("colors");
   values.backColourErase = hasFlag("bce");
