@@ -12,13 +12,15 @@ using Bytes = std::span<const std::uint8_t>;
 constexpr int legacyMagic = 0432;       // numbers of 16 bits
 constexpr int wideNumberMagic = 01036;  // numbers of 32 bits
 
-// Where the standard capabilities sit in their sections: the order of <term.h>.
+// Where the standard capabilities sit in their sections, the order of <term.h>: the flags,
 constexpr std::size_t autoRightMargin = 1;
 constexpr std::size_t eatNewlineGlitch = 4;
 constexpr std::size_t genericType = 6;
 constexpr std::size_t hardCopy = 7;
 constexpr std::size_t backColorErase = 28;
+// the number,
 constexpr std::size_t maxColors = 13;
+// and the strings.
 constexpr std::size_t changeScrollRegion = 3;
 constexpr std::size_t columnAddress = 8;
 constexpr std::size_t eraseChars = 37;
