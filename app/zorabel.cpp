@@ -42,14 +42,22 @@ int tellOfTheRun(const zorabel::RunOutcome& outcome) {
   return outcome.status;
 }
 
+// The controlling terminal, so that redirected input or output does not matter; -1 when there
+// is none.
+int openControllingTerminal() {
+  const int terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (terminal >= 0 && !isatty(terminal)) {
+    close(terminal);
+    return -1;
+  }
+  return terminal;
+}
+
 #ifdef ZORABEL_HAVE_WINDOW
 // A window where one is asked for, or where there is no terminal but a display.
-bool showsInWindow(zorabel::HostChoice choice, const zorabel::TerminalEnvironment& environment) {
-  const int terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  const bool terminalUsable =
-      terminal >= 0 && isatty(terminal) && !zorabel::refusalFor(environment);
-  if (terminal >= 0)
-    close(terminal);
+bool showsInWindow(zorabel::HostChoice choice, const zorabel::TerminalEnvironment& environment,
+                   bool terminalThere) {
+  const bool terminalUsable = terminalThere && !zorabel::refusalFor(environment);
   const bool displayThere =
       std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
   return zorabel::whereToShow(choice, terminalUsable, displayThere) == zorabel::Shown::inWindow;
@@ -72,21 +80,20 @@ int main(int argc, char** argv) {
   if (contents.refusal)
     return *contents.refusal;
   const zorabel::TerminalEnvironment environment = zorabel::readTerminalEnvironment();
+  // Opened once, for the choice of a window and then for the terminal host.
+  const int terminal = openControllingTerminal();
 #ifdef ZORABEL_HAVE_WINDOW
-  if (showsInWindow(command.host, environment))
+  if (showsInWindow(command.host, environment, terminal >= 0)) {
+    if (terminal >= 0)
+      close(terminal);
     return tellOfTheRun(zorabel::runInWindow(std::move(contents.table)));
+  }
 #endif
   if (const auto why = zorabel::refusalFor(environment))
     return refuse(*why);
-  // The controlling terminal, so that redirected input or output does not matter.
-  const int terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (terminal < 0 || !isatty(terminal)) {
-    if (terminal >= 0)
-      close(terminal);
+  if (terminal < 0)
     return refuse("there is no terminal to run in; start zorabel from a terminal window");
-  }
-  const auto profile =
-      zorabel::decideProfile(environment, zorabel::readTerminfo(environment.term, terminal));
+  const auto profile = zorabel::decideProfile(environment, zorabel::readTerminfo(environment.term));
   zorabel::SignalWatch signals;
   zorabel::RunOutcome outcome;
   {

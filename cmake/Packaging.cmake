@@ -59,6 +59,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The reader's packed relocations need the C library that reads them, which dpkg-shlibdeps
+# does not see: it goes by symbols.
+if(ZORABEL_PACKED_RELOCATIONS)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.36)")
+endif()
 # The sound library is opened at the first tone; without it every tone rings the bell.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libsdl2-2.0-0)
 set(CPACK_STRIP_FILES ON)

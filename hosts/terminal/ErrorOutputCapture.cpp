@@ -4,6 +4,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace zorabel {
@@ -62,18 +63,17 @@ std::string ErrorOutputCapture::end() {
     return {};
   dup2(saved_, STDERR_FILENO);
   // The pipe keeps what was written after its write end is gone; what lies beyond the limit
-  // goes with it.
-  std::string kept(limit, '\0');
-  std::size_t got = 0;
-  while (got < kept.size()) {
-    const ssize_t n = read(store_, kept.data() + got, kept.size() - got);
+  // goes with it. Mostly nothing was written: no room is made for the limit beforehand.
+  std::string kept;
+  char chunk[4096];
+  while (kept.size() < limit) {
+    const ssize_t n = read(store_, chunk, std::min(sizeof chunk, limit - kept.size()));
     if (n < 0 && errno == EINTR)
       continue;
     if (n <= 0)
       break;
-    got += static_cast<std::size_t>(n);
+    kept.append(chunk, static_cast<std::size_t>(n));
   }
-  kept.resize(got);
   close(store_);
   close(saved_);
   store_ = saved_ = -1;

@@ -91,6 +91,9 @@ SignalWatch::SignalWatch() {
     readFd_ = fds[0];
     pipeWriteFd = fds[1];
   }
+  // Room for every signal at once, rather than the vector growing through its sizes.
+  previous_.reserve(watchedSignals.size() + deadlySignals.size() + fatalSignals.size() + 1 +
+                    static_cast<std::size_t>(SIGRTMAX - SIGRTMIN + 1));
   const auto install = [this](int signal, void (*handler)(int)) {
     struct sigaction action {};
     action.sa_handler = handler;

@@ -1,5 +1,5 @@
 // Reads what the terminal profile is decided from: the process's environment and the few
-// terminfo capabilities it needs.
+// terminfo capabilities it needs, from the compiled database itself.
 #pragma once
 
 #include <optional>
@@ -12,7 +12,13 @@ namespace zorabel {
 // The variables of this process's environment that say which terminal this is.
 TerminalEnvironment readTerminalEnvironment();
 
-// Nothing when terminfo has no entry for `term`.
-std::optional<TerminfoValues> readTerminfo(const std::string& term, int terminalFd);
+// Nothing when no directory of the database has a well-formed entry for `term`.
+std::optional<TerminfoValues> readTerminfo(const std::string& term);
+
+// The entry does not depend on the terminal itself; this form stays for callers that still
+// pass it.
+inline std::optional<TerminfoValues> readTerminfo(const std::string& term, int /*terminalFd*/) {
+  return readTerminfo(term);
+}
 
 }  // namespace zorabel

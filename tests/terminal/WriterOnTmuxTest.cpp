@@ -170,7 +170,7 @@ TerminalFeatures tmuxProfile() {
   TerminalEnvironment environment;
   environment.term = "tmux-256color";
   environment.lang = "C.UTF-8";
-  return decideProfile(environment, readTerminfo(environment.term, -1)).features;
+  return decideProfile(environment, readTerminfo(environment.term)).features;
 }
 
 // None of them erases in colour: tmux does not claim back-colour erase, and rightly, since
