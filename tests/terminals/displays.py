@@ -127,7 +127,9 @@ MODIFIERS = {"shift": "shift", "ctrl": "ctrl", "alt": "alt"}
 class WaylandDisplay:
     """A headless sway of the matrix's own: its windows float at the top left with no border,
     as an X terminal does without a window manager. sway will not run as root, so it runs as
-    nobody; the terminals run as the matrix does."""
+    nobody in a runtime directory of nobody's; the terminals run as the matrix does, in one of
+    their own (a sound library in the reader warns on the terminal of a directory it does not
+    own), and reach sway by its socket's full path."""
 
     kind = "wayland"
 
@@ -149,7 +151,8 @@ class WaylandDisplay:
             ["setpriv", "--reuid", str(nobody.pw_uid), "--regid", str(nobody.pw_gid),
              "--clear-groups", "sway", "-c", config],
             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.name = self._socket()
+        self.name = os.path.join(self.runtime, self._socket())
+        self.client_runtime = tempfile.mkdtemp(prefix="zorabel-wayland-clients-")
         self.keyboard = self._hold_keyboard()
         # wtype's keyboard has no lock keys: the keypad's meaning is kept here instead.
         self.num_lock = False
@@ -175,8 +178,8 @@ class WaylandDisplay:
         end = time.time() + START_SECONDS
         while time.time() < end and keyboard.poll() is None:
             ipc = self._ipc()
-            inputs = run(["swaymsg", "-s", ipc, "-t", "get_inputs"], env=self.env()) if ipc else None
-            if inputs and b'"keyboard"' in inputs.stdout:
+            if ipc and b'"keyboard"' in run(["swaymsg", "-s", ipc, "-t", "get_inputs"],
+                                            env=self.env()).stdout:
                 return keyboard
             time.sleep(0.05)
         keyboard.kill()
@@ -188,7 +191,7 @@ class WaylandDisplay:
                      if name.startswith("sway-ipc.")), None)
 
     def env(self, extra=None):
-        return base_env({"WAYLAND_DISPLAY": self.name, "XDG_RUNTIME_DIR": self.runtime,
+        return base_env({"WAYLAND_DISPLAY": self.name, "XDG_RUNTIME_DIR": self.client_runtime,
                          **(extra or {})})
 
     def shot(self):
@@ -237,3 +240,5 @@ class WaylandDisplay:
             self.server.kill()
             self.server.wait()
         shutil.rmtree(self.runtime, ignore_errors=True)
+        if getattr(self, "client_runtime", None):
+            shutil.rmtree(self.client_runtime, ignore_errors=True)

@@ -151,7 +151,9 @@ TERMINALS = {
                                            "initial_window_height={rows}c", "-o",
                                            "remember_window_size=no"], []),
                       ["kitty", "--version"], "direct", PASTING),
-    "alacritty": Emulator(["alacritty"],
+    # alacritty names itself in TERM where its terminfo entry (ncurses-term's) is installed,
+    # else xterm-256color: the entry is installed, so that the matrix always tries the same.
+    "alacritty": Emulator(["alacritty", "ncurses-term"],
                           x_terminal("alacritty", ["-o", "window.dimensions.columns=80", "-o",
                                                    "window.dimensions.lines={rows}"], ["-e"]),
                           ["alacritty", "--version"], "direct", PASTING),
@@ -395,9 +397,9 @@ def check_run(display, emulator, rows, work, pictures, keys, out, label):
         steps = [(None, FIRST_SCREEN_SECONDS)] + [
             (k, ENDING_SECONDS if i == len(keys) - 1 else KEY_SECONDS)
             for i, k in enumerate(keys)]
-        for index, (key, seconds) in enumerate(steps):
-            if index >= len(pictures):
-                break
+        # The screens that come with no key (the last after a pause) are waited for too.
+        steps += [(None, ENDING_SECONDS)] * (len(pictures) - len(steps))
+        for index, (key, seconds) in enumerate(steps[:len(pictures)]):
             if key:
                 time.sleep(0.05)
                 display.key(key)
@@ -409,7 +411,8 @@ def check_run(display, emulator, rows, work, pictures, keys, out, label):
                 save_png(shot, stem + "-reader.png")
                 save_png(pictures[index][0], stem + "-expected.png")
                 failures.append("screen %d (after %s): %d pixels apart, see %s-*.png" %
-                                (index, key or "start", apart, stem))
+                                (index, key or ("start" if index == 0 else "a pause"), apart,
+                                 stem))
                 break
     finally:
         terminal.close()
