@@ -119,8 +119,8 @@ test-web: web
 # 80x25 and 80x24: screenshots after every key against the replay's screens painted in the
 # same terminal. The emulators are installed here, not by `make setup`. The whole matrix
 # writes the README's table.
-TERMINALS ?= xterm,kitty,alacritty,rxvt-unicode,xfce4-terminal
-ALL_TERMINALS = xterm,kitty,alacritty,rxvt-unicode,xfce4-terminal
+TERMINALS ?= $(ALL_TERMINALS)
+ALL_TERMINALS = xterm,kitty,alacritty,rxvt-unicode,xfce4-terminal,konsole,gnome-terminal,foot,tmux,tmux-xterm-256color,screen,screen-xterm-256color
 test-terminals: build
 	scripts/setup $$(tests/terminals/matrix.py --packages --terminals $(TERMINALS))
 	tests/terminals/matrix.py $(BUILD) --terminals $(TERMINALS) \

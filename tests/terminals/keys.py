@@ -88,11 +88,12 @@ class _Reader:
     """The probe's lines, taken a key at a time: each key is sent once the one before it
     has been read, so that a key lost or kept by the terminal costs only itself."""
 
-    def __init__(self, display, path, pid):
+    def __init__(self, display, path, pid, delay_ms):
         self.display, self.path, self.seen, self.window, self.pid = display, path, 0, None, pid
+        self.delay_ms = delay_ms
 
     def press(self, keys):
-        self.display.keys(keys + [MARKER_KEY], KEY_DELAY_MS)
+        self.display.keys(keys + [MARKER_KEY], self.delay_ms)
         lines = _wait_for(self.path, lambda lines: MARKER_CODE in lines[self.seen:],
                           MARKER_SECONDS)
         if MARKER_CODE not in lines[self.seen:]:
@@ -112,7 +113,7 @@ class _Reader:
     def recover(self):
         """After a key the terminal answered with a window of its own (help, a menu):
         Escape closes that, and what the Escape typed, if it reached the probe, is read."""
-        self.display.keys(["Escape"], KEY_DELAY_MS)
+        self.display.keys(["Escape"], self.delay_ms)
         return self.synchronise()
 
 
@@ -124,14 +125,15 @@ def _presses(label, got):
     return got
 
 
-def probe(display, terminal_for, build, work):
-    """Each case's label with what it should give and the presses it gave (None: lost)."""
+def probe(display, terminal_for, build, work, delay_ms=KEY_DELAY_MS):
+    """Each case's label with what it should give and the presses it gave (None: lost).
+    `delay_ms` parts a key from its marker: longer than the terminal holds an Escape."""
     out = os.path.join(work, "keys.txt")
     terminal = terminal_for([probe_path(build), out], work)
     got = {}
     num_lock_presses = 0
     try:
-        reader = _Reader(display, out, terminal.process.pid)
+        reader = _Reader(display, out, terminal.process.pid, delay_ms)
         _wait_for(out, lambda lines: "ready" in lines, READY_SECONDS)
         in_step = reader.synchronise()
         for case in CASES if in_step else []:
@@ -144,7 +146,7 @@ def probe(display, terminal_for, build, work):
     finally:
         terminal.close()
         if num_lock_presses % 2:  # the next terminal starts with Num Lock off
-            display.keys(["Num_Lock"], KEY_DELAY_MS)
+            display.keys(["Num_Lock"], delay_ms)
     return {label: (code, got.get(label)) for label, code in expected_codes(build).items()}
 
 

@@ -7,10 +7,13 @@ paint.py SCREENS COLOURS ROWS CONTROL DONE
   COLOURS  direct, sixteen or eight: the colours the reader uses in this terminal
   ROWS     25, or 24 for a terminal one row short (grid row 23 left out)
   CONTROL  a FIFO: each line read is the number of a screen to paint
-  DONE     a file that gets a line once that screen has gone out
+  DONE     a file that gets a line once that screen has gone out: its number and the
+           terminal's rows and columns then (some terminals settle their size after the
+           command has started)
 """
 import json
 import os
+import signal
 import sys
 import termios
 import tty
@@ -86,11 +89,18 @@ def main():
     screens = [json.loads(line) for line in open(path) if '"chars"' in line]
     if sys.stdin.isatty():
         tty.setraw(sys.stdin.fileno(), termios.TCSANOW)
+    shown = []
+    # A terminal that settles its size after the command has started (foot) is painted
+    # again, as the reader repaints.
+    signal.signal(signal.SIGWINCH,
+                  lambda *_: paint(screens[shown[-1]], mode, int(rows)) if shown else None)
     with open(control) as commands:
         for line in commands:
+            shown.append(int(line))
             paint(screens[int(line)], mode, int(rows))
+            size = os.get_terminal_size(1)
             with open(done, "a") as note:
-                note.write(line)
+                note.write("%d %d %d\n" % (int(line), size.lines, size.columns))
 
 
 if __name__ == "__main__":
