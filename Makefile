@@ -115,10 +115,11 @@ test-web: web
 	cd tests/web && npm ci --no-audit --no-fund
 	cd $(BUILD) && ctest --output-on-failure -R '^web_'
 
-# The reader in real terminal emulators under Xvfb, each in its own default configuration, at
-# 80x25 and 80x24: screenshots after every key against the replay's screens painted in the
-# same terminal. The emulators are installed here, not by `make setup`. The whole matrix
-# writes the README's table.
+# The reader in real terminal emulators (X ones under Xvfb, foot under a headless sway, tmux
+# and GNU screen inside xterm), each in its own default configuration, at 80x25 and 80x24:
+# screenshots after every key against the replay's screens painted in the same terminal. The
+# emulators are installed here, not by `make setup`. The whole matrix writes the README's
+# table.
 TERMINALS ?= $(ALL_TERMINALS)
 ALL_TERMINALS = xterm,kitty,alacritty,rxvt-unicode,xfce4-terminal,konsole,gnome-terminal,foot,tmux,tmux-xterm-256color,screen,screen-xterm-256color
 test-terminals: build
