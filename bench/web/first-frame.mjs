@@ -10,7 +10,7 @@ import os from "node:os";
 import path from "node:path";
 import readline from "node:readline";
 import { pathToFileURL } from "node:url";
-import puppeteer from "puppeteer-core";
+import { launchChromium } from "./chromium.mjs";
 
 const [webDir, serveWeb, bookText, runsText] = process.argv.slice(2);
 const runs = Number(runsText || 7);
@@ -27,11 +27,7 @@ const url = await new Promise((resolve) =>
   readline.createInterface({ input: server.stdout }).once("line", (line) => resolve(line.split(" ").at(-1))));
 
 async function firstPaint(address) {
-  const browser = await puppeteer.launch({
-    executablePath: "/usr/bin/chromium", headless: true, userDataDir: fs.mkdtempSync(path.join(work, "profile-")),
-    args: ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-      "--disable-component-update", "--disable-sync", ...(process.getuid() === 0 ? ["--no-sandbox"] : [])],
-  });
+  const browser = await launchChromium(fs.mkdtempSync(path.join(work, "profile-")));
   try {
     const tab = await browser.newPage();
     await tab.setViewport({ width: 1280, height: 800 });

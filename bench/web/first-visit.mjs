@@ -9,7 +9,7 @@ import os from "node:os";
 import path from "node:path";
 import readline from "node:readline";
 import zlib from "node:zlib";
-import puppeteer from "puppeteer-core";
+import { launchChromium } from "./chromium.mjs";
 
 const [webDir, serveWeb] = process.argv.slice(2);
 const budget = { sent: 485_000, gzip: 152_000 };
@@ -23,11 +23,7 @@ readline.createInterface({ input: server.stderr }).on("line", (line) => {
 const url = await new Promise((resolve) =>
   readline.createInterface({ input: server.stdout }).once("line", (line) => resolve(line.split(" ").at(-1))));
 
-const browser = await puppeteer.launch({
-  executablePath: "/usr/bin/chromium", headless: true, userDataDir: path.join(work, "profile"),
-  args: ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-    "--disable-component-update", "--disable-sync", ...(process.getuid() === 0 ? ["--no-sandbox"] : [])],
-});
+const browser = await launchChromium(path.join(work, "profile"));
 try {
   const tab = await browser.newPage();
   await tab.setViewport({ width: 1280, height: 800 });
