@@ -653,8 +653,12 @@ class Painter {
   bool repeatPaysAfter(const CellRow& next, int column, int last) const {
     if (noRepeatAfter(next, column, last))
       return false;
-    const int repeats = repeatsAfter(next, column, last);
-    return repeats > 0 && repeatCost(repeats) < glyphOf(next[column - 1]).size() * repeats;
+    return repeatPays(next[column - 1], repeatsAfter(next, column, last));
+  }
+
+  // Writing `repeats` copies of `cell` as one repeat is shorter than writing them.
+  bool repeatPays(Cell cell, int repeats) const {
+    return repeats > 0 && repeatCost(repeats) < glyphOf(cell).size() * repeats;
   }
 
   // What penFor(cell) == pen says, `pen` being the one the terminal has.
@@ -751,7 +755,7 @@ void Painter::paintRow(int row, const CellRow& next, const Columns& mask) {
     const Cell cell = next[column - 1];
     put(row, column, cell);
     const int repeats = features_.repeatCharacter ? repeatsAfter(next, column, last) : 0;
-    if (repeats > 0 && repeatCost(repeats) < glyphOf(cell).size() * repeats) {
+    if (repeatPays(cell, repeats)) {
       out_ += csiCount(repeats, 'b').view();
       for (int c = column + 1; c <= column + repeats; ++c)
         record(row, c, next[c - 1]);
