@@ -15,10 +15,4 @@ TerminalEnvironment readTerminalEnvironment();
 // Nothing when no directory of the database has a well-formed entry for `term`.
 std::optional<TerminfoValues> readTerminfo(const std::string& term);
 
-// The entry does not depend on the terminal itself; this form stays for callers that still
-// pass it.
-inline std::optional<TerminfoValues> readTerminfo(const std::string& term, int /*terminalFd*/) {
-  return readTerminfo(term);
-}
-
 }  // namespace zorabel

@@ -68,8 +68,7 @@ int probe(const char* outPath) {
     std::cerr << "key-probe: cannot open " << outPath << " or the terminal\n";
     return 2;
   }
-  const auto profile =
-      zorabel::decideProfile(environment, zorabel::readTerminfo(environment.term, terminal));
+  const auto profile = zorabel::decideProfile(environment, zorabel::readTerminfo(environment.term));
   zorabel::SignalWatch signals;
   zorabel::TerminalHost host(terminal, profile, signals);
   host.start();
