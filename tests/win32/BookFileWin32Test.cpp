@@ -43,6 +43,22 @@ FILETIME lastWritten(const std::filesystem::path& path) {
   return data.ftLastWriteTime;
 }
 
+// Grown as a sparse file through the file API itself: the C library's truncate
+// refuses to grow a file past the disk's free space, which a test machine may lack.
+void growSparse(const std::filesystem::path& path, std::uint64_t size) {
+  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD returned = 0;
+  // Not every file system can be sparse; growing it still works where space allows.
+  ::DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+  EXPECT_TRUE(::SetFileInformationByHandle(file, FileEndOfFileInfo, &end, sizeof end))
+      << ::GetLastError();
+  ::CloseHandle(file);
+}
+
 TEST(BookFileWin32, MissingFileIsCreatedEmptyAndReadsAsNuls) {
   TempDirectory dir;
   BookFile book;
@@ -155,10 +171,8 @@ TEST(BookFileWin32, SizesBeyondFourGigabytesAreMeasured) {
   TempDirectory dir;
   const std::filesystem::path path = dir.path() / "tomarind.rnd";
   const std::uintmax_t fiveGigabytes = 5ull << 30;
-  {
-    writeFile(path.string(), numberedRecord(1));
-    std::filesystem::resize_file(path, fiveGigabytes);
-  }
+  writeFile(path.string(), numberedRecord(1));
+  growSparse(path, fiveGigabytes);
   BookFile book;
   book.openBookFile(dir.path().string());
   EXPECT_EQ(book.recordCount(), static_cast<float>(fiveGigabytes / 80.0));
