@@ -116,6 +116,7 @@ std::uint64_t wordAt(const CellRow& row, int column) {
 struct SixteenCells {
   std::uint32_t differ = 0;
   std::uint32_t unsure = 0;
+  std::uint32_t blanksAlike = 0;  // both blanks, on the same background, not the same bytes
 };
 
 #if defined(__SSE2__)
@@ -123,6 +124,11 @@ struct SixteenCells {
 __m128i charactersOf(__m128i firstEight, __m128i lastEight) {
   const __m128i low = _mm_set1_epi16(0xff);
   return _mm_packus_epi16(_mm_and_si128(firstEight, low), _mm_and_si128(lastEight, low));
+}
+
+// The attributes of 16 cells, one byte each: the high byte of each lane.
+__m128i attributesOf(__m128i firstEight, __m128i lastEight) {
+  return _mm_packus_epi16(_mm_srli_epi16(firstEight, 8), _mm_srli_epi16(lastEight, 8));
 }
 
 // Characters 0 and 32 are those that clearing bit 5 makes 0.
@@ -144,11 +150,15 @@ SixteenCells compareSixteen(const Cell* a, const Cell* b) {
     return {};
   const __m128i charactersA = charactersOf(a0, a1);
   const __m128i charactersB = charactersOf(b0, b1);
-  const __m128i unsure =
-      _mm_or_si128(_mm_cmpeq_epi8(charactersA, charactersB),
-                   _mm_and_si128(blankBytes(charactersA), blankBytes(charactersB)));
+  const __m128i bothBlank = _mm_and_si128(blankBytes(charactersA), blankBytes(charactersB));
+  const __m128i unsure = _mm_or_si128(_mm_cmpeq_epi8(charactersA, charactersB), bothBlank);
+  const __m128i background = _mm_set1_epi8(0x70);
+  const __m128i sameBackground = _mm_cmpeq_epi8(_mm_and_si128(attributesOf(a0, a1), background),
+                                                _mm_and_si128(attributesOf(b0, b1), background));
   const std::uint32_t differ = ~same & 0xffff;
-  return {differ, differ & static_cast<std::uint32_t>(_mm_movemask_epi8(unsure))};
+  return {differ, differ & static_cast<std::uint32_t>(_mm_movemask_epi8(unsure)),
+          differ & static_cast<std::uint32_t>(
+                       _mm_movemask_epi8(_mm_and_si128(bothBlank, sameBackground)))};
 }
 #else
 SixteenCells compareSixteen(const Cell* a, const Cell* b) {
@@ -157,9 +167,12 @@ SixteenCells compareSixteen(const Cell* a, const Cell* b) {
     if (a[i] == b[i])
       continue;
     result.differ |= 1u << i;
-    if (a[i].character == b[i].character ||
-        (ScreenWriter::isBlank(a[i].character) && ScreenWriter::isBlank(b[i].character)))
+    const bool bothBlank =
+        ScreenWriter::isBlank(a[i].character) && ScreenWriter::isBlank(b[i].character);
+    if (a[i].character == b[i].character || bothBlank)
       result.unsure |= 1u << i;
+    if (bothBlank && ((a[i].attribute ^ b[i].attribute) & 0x70) == 0)
+      result.blanksAlike |= 1u << i;
   }
   return result;
 }
@@ -168,6 +181,8 @@ SixteenCells compareSixteen(const Cell* a, const Cell* b) {
 // Drops from `differ` the unsure cells that look the same after all.
 std::uint32_t lookDifferent(SixteenCells cells, const Cell* a, const Cell* b,
                             const ScreenWriter& writer) {
+  if (writer.looksFollowBits())
+    return cells.differ & ~cells.blanksAlike;
   for (std::uint32_t unsure = cells.unsure; unsure != 0; unsure &= unsure - 1) {
     const int i = std::countr_zero(unsure);
     if (writer.cellKey(a[i]) == writer.cellKey(b[i]))
@@ -317,13 +332,160 @@ Sequence renditionChange(const std::optional<Pen>& from, const Pen& to, ColourMo
   return incremental.size() < best.size() ? incremental : best;
 }
 
-const Sequence& shorter(const Sequence& a, const Sequence& b) {
-  return b.size() < a.size() ? b : a;
+// Decimal digits of a number that is not negative.
+int digitCount(int n) {
+  int count = 1;
+  for (; n >= 10; n /= 10)
+    ++count;
+  return count;
 }
 
-Sequence joined(Sequence a, const Sequence& b) {
-  a += b;
-  return a;
+// The length of "CSI n X", n left out when it is 1.
+std::size_t countLength(int n) {
+  return n == 1 ? 3 : 3 + static_cast<std::size_t>(digitCount(n));
+}
+
+void appendCount(std::string& out, int n, char final) {
+  out += csiCount(n, final).view();
+}
+
+// A cursor move along its row.
+struct Sideways {
+  enum class Form : std::uint8_t {
+    none,
+    home,    // carriage return, then n columns right
+    column,  // to column n
+    right,   // n columns right
+    back,    // n backspaces
+    left,    // n columns left
+  };
+  Form form = Form::none;
+  int n = 0;
+
+  std::size_t length() const {
+    switch (form) {
+      case Form::none:
+        return 0;
+      case Form::home:
+        return 1 + (n > 0 ? countLength(n) : 0);
+      case Form::back:
+        return static_cast<std::size_t>(n);
+      default:  // column n is "CSI n G", as long as a count
+        return countLength(n);
+    }
+  }
+
+  void appendTo(std::string& out) const {
+    switch (form) {
+      case Form::none:
+        return;
+      case Form::home:
+        out += '\r';
+        if (n > 0)
+          appendCount(out, n, 'C');
+        return;
+      case Form::column: {
+        Sequence address(csi);
+        if (n != 1)
+          address.appendNumber(n);
+        address += 'G';
+        out += address.view();
+        return;
+      }
+      case Form::right:
+        appendCount(out, n, 'C');
+        return;
+      case Form::back:
+        out.append(static_cast<std::size_t>(n), '\b');
+        return;
+      case Form::left:
+        appendCount(out, n, 'D');
+        return;
+    }
+  }
+};
+
+// A cursor move: to another row in one of the ways the terminal takes, then along it.
+struct Move {
+  enum class Form : std::uint8_t {
+    none,         // the same row
+    absolute,     // to row n, column `column`: nothing along the row follows
+    row,          // to row n
+    returnFeeds,  // carriage return, then n line feeds
+    feeds,        // n line feeds
+    down,         // n rows down
+    up,           // n rows up
+  };
+  Form form = Form::none;
+  int n = 0;
+  int column = 0;
+  Sideways along;
+
+  std::size_t length() const { return ownLength() + along.length(); }
+
+  void appendTo(std::string& out) const {
+    switch (form) {
+      case Form::none:
+        break;
+      case Form::absolute: {
+        Sequence address(csi);
+        if (n != 1 || column != 1) {
+          address.appendNumber(n);
+          if (column != 1)
+            address.append(";").appendNumber(column);
+        }
+        address += 'H';
+        out += address.view();
+        break;
+      }
+      case Form::row: {
+        Sequence address(csi);
+        address.appendNumber(n) += 'd';
+        out += address.view();
+        break;
+      }
+      case Form::returnFeeds:
+        out += '\r';
+        out.append(static_cast<std::size_t>(n), '\n');
+        break;
+      case Form::feeds:
+        out.append(static_cast<std::size_t>(n), '\n');
+        break;
+      case Form::down:
+        appendCount(out, n, 'B');
+        break;
+      case Form::up:
+        appendCount(out, n, 'A');
+        break;
+    }
+    along.appendTo(out);
+  }
+
+ private:
+  std::size_t ownLength() const {
+    const auto digits = [](int value) { return static_cast<std::size_t>(digitCount(value)); };
+    switch (form) {
+      case Form::none:
+        return 0;
+      case Form::absolute:
+        return n == 1 && column == 1 ? 3 : 3 + digits(n) + (column != 1 ? 1 + digits(column) : 0);
+      case Form::row:
+        return 3 + digits(n);
+      case Form::returnFeeds:
+        return 1 + static_cast<std::size_t>(n);
+      case Form::feeds:
+        return static_cast<std::size_t>(n);
+      default:
+        return countLength(n);
+    }
+  }
+};
+
+// `best` becomes `candidate` where that is strictly shorter: of equals, the first weighed wins.
+template <typename Form>
+void keepShorter(Form& best, const Form& candidate) {
+  if (candidate.length() < best.length())
+    best = candidate;
 }
 
 enum class Then { print, erase };
@@ -448,36 +610,23 @@ class Painter {
       shown_.stale[row - 1].set();
   }
 
-  Sequence horizontal(int from, int to, bool pending) const {
-    Sequence best("\r");
-    if (to > 1)
-      best += csiCount(to - 1, 'C');
-    if (features_.columnAddress) {
-      Sequence address(csi);
-      if (to != 1)
-        address.appendNumber(to);
-      address += 'G';
-      best = shorter(best, address);
-    }
+  // The cheapest way along the row from column `from` to `to`. A pending wrap is cleared
+  // only by a carriage return or an absolute column.
+  Sideways horizontal(int from, int to, bool pending) const {
+    Sideways best{Sideways::Form::home, to - 1};
+    if (features_.columnAddress)
+      keepShorter(best, {Sideways::Form::column, to});
     if (pending)
       return best;
     if (from == to)
       return {};
-    if (to > from)
-      return shorter(best, csiCount(to - from, 'C'));
+    if (to > from) {
+      keepShorter(best, {Sideways::Form::right, to - from});
+      return best;
+    }
     const int back = from - to;
-    return shorter(
-        best, back <= 4 ? Sequence(static_cast<std::size_t>(back), '\b') : csiCount(back, 'D'));
-  }
-
-  Sequence absolute(Position to) const {
-    Sequence out(csi);
-    if (to.row == 1 && to.column == 1)
-      return out += 'H';
-    out.appendNumber(to.row);
-    if (to.column != 1)
-      out.append(";").appendNumber(to.column);
-    return out += 'H';
+    keepShorter(best, {back <= 4 ? Sideways::Form::back : Sideways::Form::left, back});
+    return best;
   }
 
   bool lineFeedsStayInside(int from, int to) const {
@@ -488,10 +637,12 @@ class Painter {
     return true;
   }
 
-  // The shortest way from the cursor to `to`.
-  Sequence moveString(Position to, Then then) const {
+  // The shortest way from the cursor to `to`. The forms are weighed by their lengths and
+  // only the one chosen is written out.
+  Move bestMove(Position to, Then then) const {
+    const Move absolute{Move::Form::absolute, to.row, to.column, {}};
     if (!shown_.cursor)
-      return absolute(to);
+      return absolute;
     if (*shown_.cursor == to)
       return {};
     const Position at = *shown_.cursor;
@@ -502,39 +653,34 @@ class Painter {
         to.column == 1 && lineFeedStaysInside(at.row)) {
       return {};  // the next character wraps there by itself
     }
-    Sequence best = absolute(to);
-    if (to.row == at.row)
-      return shorter(best, horizontal(column, to.column, pending));
+    Move best = absolute;
+    if (to.row == at.row) {
+      keepShorter(best, {Move::Form::none, 0, 0, horizontal(column, to.column, pending)});
+      return best;
+    }
     const int bandTop = shown_.regionTop;
     const int bandBottom = shown_.regionBottom == 0 ? shownRows(shown_) : shown_.regionBottom;
-    if (features_.rowAddress) {
-      // tmux keeps a pending wrap through a row address: only an absolute column may follow.
-      Sequence row(csi);
-      row.appendNumber(to.row) += 'd';
-      best = shorter(best, joined(row, horizontal(column, to.column, pending)));
-    }
+    // tmux keeps a pending wrap through a row address: only an absolute column may follow.
+    if (features_.rowAddress)
+      keepShorter(best, {Move::Form::row, to.row, 0, horizontal(column, to.column, pending)});
     if (to.row > at.row) {
       const int down = to.row - at.row;
       if (lineFeedsStayInside(at.row, to.row)) {
-        const Sequence feeds(static_cast<std::size_t>(down), '\n');
-        best =
-            shorter(best, joined(joined(Sequence("\r"), feeds), horizontal(1, to.column, false)));
+        keepShorter(best, {Move::Form::returnFeeds, down, 0, horizontal(1, to.column, false)});
         if (!pending)
-          best = shorter(best, joined(feeds, horizontal(column, to.column, false)));
+          keepShorter(best, {Move::Form::feeds, down, 0, horizontal(column, to.column, false)});
       }
-      if (!(at.row <= bandBottom && to.row > bandBottom)) {
-        best = shorter(best, joined(csiCount(down, 'B'), horizontal(column, to.column, false)));
-      }
+      if (!(at.row <= bandBottom && to.row > bandBottom))
+        keepShorter(best, {Move::Form::down, down, 0, horizontal(column, to.column, false)});
     } else if (!(at.row >= bandTop && to.row < bandTop)) {
-      best = shorter(best,
-                     joined(csiCount(at.row - to.row, 'A'), horizontal(column, to.column, false)));
+      keepShorter(best, {Move::Form::up, at.row - to.row, 0, horizontal(column, to.column, false)});
     }
     return best;
   }
 
   void moveTo(Position to, Then then) {
     if (shown_.cursor != to)
-      out_ += moveString(to, then).view();
+      bestMove(to, then).appendTo(out_);
     shown_.cursor = to;
   }
 
@@ -777,7 +923,7 @@ void Painter::paintRow(int row, const CellRow& next, const Columns& mask) {
       const auto reprint = reprintCost(gapStart, following, next, longestMove);
       if (reprint && *reprint <= longestMove &&
           (*reprint <= shortestMove ||
-           *reprint <= moveString({row, following}, Then::print).size())) {
+           *reprint <= bestMove({row, following}, Then::print).length())) {
         for (int c = gapStart; c < following; ++c)
           put(row, c, next[c - 1]);
       }

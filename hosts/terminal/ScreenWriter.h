@@ -103,6 +103,10 @@ class ScreenWriter {
   static bool isBlank(std::uint8_t character) {
     return character == 0 || character == ' ' || character == 255;
   }
+  // Every attribute bit shows on a character, and a blank shows its background bits alone:
+  // so two cells look the same only where their bytes are equal or both are blanks on one
+  // background. Not so without colours, where colours show as bold and reverse.
+  bool looksFollowBits() const { return features_.colours != ColourMode::none; }
   // What a cell shows on this terminal, as one number: equal numbers look the same.
   std::uint32_t cellKey(Cell cell) const {
     return isBlank(cell.character)

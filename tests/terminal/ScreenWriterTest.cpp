@@ -181,6 +181,35 @@ TEST(ScreenWriter, HighlightMovesWithColourChangesOnly) {
   EXPECT_LT(bytes.size(), 2 * std::string("Line 3 of a readable book text").size() + 40) << bytes;
 }
 
+// The writer compares cells by their bits where the colours allow it: this is what makes
+// that the same as comparing how they look.
+TEST(ScreenWriter, WithColoursCellsLookAlikeExactlyAsTheirBitsSay) {
+  const std::uint8_t characters[] = {'A', 'b', ' ', 0, 255};
+  for (const ColourMode mode : {ColourMode::eight, ColourMode::sixteen, ColourMode::direct}) {
+    TerminalFeatures features;
+    features.colours = mode;
+    const ScreenWriter writer(features);
+    ASSERT_TRUE(writer.looksFollowBits());
+    for (const std::uint8_t c : characters) {
+      for (const std::uint8_t d : characters) {
+        for (int a = 0; a < 256; ++a) {
+          for (int b = 0; b < 256; ++b) {
+            const Cell one{c, static_cast<std::uint8_t>(a)};
+            const Cell other{d, static_cast<std::uint8_t>(b)};
+            const bool blanks = ScreenWriter::isBlank(c) && ScreenWriter::isBlank(d);
+            const bool alike = one == other || (blanks && ((a ^ b) & 0x70) == 0);
+            ASSERT_EQ(writer.cellKey(one) == writer.cellKey(other), alike)
+                << int(mode) << ' ' << int(c) << '/' << a << ' ' << int(d) << '/' << b;
+          }
+        }
+      }
+    }
+  }
+  TerminalFeatures plain;
+  plain.colours = ColourMode::none;
+  EXPECT_FALSE(ScreenWriter(plain).looksFollowBits());
+}
+
 class PaintRowsOnTerminal : public ::testing::TestWithParam<std::tuple<Case, TerminalSize>> {};
 
 // Rows that end in blanks of several backgrounds, so that every way of erasing a tail is used.
