@@ -57,7 +57,9 @@ class Host {
  public:
   virtual ~Host() = default;
 
-  // Shows the cells and the cursor position (the cursor stays hidden while running).
+  // Shows the cells and the cursor position (the cursor stays hidden while running). The
+  // frame is the machine's own and outlives the host's use of it: a host may show it again
+  // (after a resize) without keeping a copy.
   virtual void present(const Frame& frame) = 0;
 
   // The next key press, or nothing once `deadline` has passed. A deadline of now() only

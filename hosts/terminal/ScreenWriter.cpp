@@ -288,48 +288,11 @@ void addParameter(Sequence& params, std::string_view p) {
   params += p;
 }
 
-void addParameter(Sequence& params, const Sequence& p) {
-  addParameter(params, p.view());
-}
-
 Sequence sgr(const Sequence& params) {
   Sequence out(csi);
   out += params;
   out += 'm';
   return out;
-}
-
-// The shortest SGR sequence from `from` (unknown: nothing assumed) to `to`.
-Sequence renditionChange(const std::optional<Pen>& from, const Pen& to, ColourMode mode) {
-  if (from && *from == to)
-    return {};
-  Sequence reset("0");
-  if (to.bold)
-    addParameter(reset, "1");
-  if (to.blink)
-    addParameter(reset, "5");
-  if (to.reverse)
-    addParameter(reset, "7");
-  addParameter(reset, foregroundParameter(to.foreground, mode));
-  addParameter(reset, backgroundParameter(to.background, mode));
-  if (reset.view() == "0")
-    reset = Sequence();
-  const Sequence best = sgr(reset);
-  if (!from)
-    return best;
-  Sequence step;
-  if (from->bold != to.bold)
-    addParameter(step, to.bold ? "1" : "22");
-  if (from->blink != to.blink)
-    addParameter(step, to.blink ? "5" : "25");
-  if (from->reverse != to.reverse)
-    addParameter(step, to.reverse ? "7" : "27");
-  if (from->foreground != to.foreground)
-    addParameter(step, foregroundParameter(to.foreground, mode));
-  if (from->background != to.background)
-    addParameter(step, backgroundParameter(to.background, mode));
-  const Sequence incremental = sgr(step);
-  return incremental.size() < best.size() ? incremental : best;
 }
 
 // Decimal digits of a number that is not negative.
@@ -686,7 +649,7 @@ class Painter {
 
   void setPen(const Pen& pen) {
     if (shown_.pen != pen)
-      out_ += renditionChange(shown_.pen, pen, features_.colours).view();
+      out_ += writer_.renditionChange(shown_.pen, pen).view();
     shown_.pen = pen;
   }
 
@@ -726,7 +689,7 @@ class Painter {
     shown_.cursor = Position{row, column};
   }
 
-  std::size_t repeatCost(int n) const { return csiCount(n, 'b').size(); }
+  std::size_t repeatCost(int n) const { return countLength(n); }
 
   // Cells after `column`, up to `last`, that equal the one there and may all be written again.
   int repeatsAfter(const CellRow& next, int column, int last) const {
@@ -782,16 +745,21 @@ class Painter {
     if (column < first)
       return column;
     out_.append(glyphs.data(), size);
+    recordRun(row, first, column, next);
+    advance(row, column + 1);
+    return column;
+  }
+
+  // The cells of `row` from `first` to `last`, now shown as `next` has them.
+  void recordRun(int row, int first, int last, const CellRow& next) {
     std::memcpy(&shown_.cells[row - 1][first - 1], &next[first - 1],
-                static_cast<std::size_t>(column - first + 1) * sizeof(Cell));
+                static_cast<std::size_t>(last - first + 1) * sizeof(Cell));
     std::bitset<screenColumns> written;
     written.set();
-    written >>= screenColumns - (column - first + 1);
+    written >>= screenColumns - (last - first + 1);
     written <<= first - 1;
     shown_.stale[row - 1] &= ~written;
     forgetHash(row);
-    advance(row, column + 1);
-    return column;
   }
 
   // The general way would follow the cell in `column` with a repeat of it: one is cheaper
@@ -873,8 +841,7 @@ class Painter {
     moveTo({row, column}, Then::erase);
     setPen(penFor(next[column - 1]));
     out_ += erase.view();
-    for (int c = column; c <= screenColumns; ++c)
-      record(row, c, next[c - 1]);
+    recordRun(row, column, screenColumns, next);
   }
 
   const ScreenWriter& writer_;
@@ -903,8 +870,7 @@ void Painter::paintRow(int row, const CellRow& next, const Columns& mask) {
     const int repeats = features_.repeatCharacter ? repeatsAfter(next, column, last) : 0;
     if (repeatPays(cell, repeats)) {
       out_ += csiCount(repeats, 'b').view();
-      for (int c = column + 1; c <= column + repeats; ++c)
-        record(row, c, next[c - 1]);
+      recordRun(row, column + 1, column + repeats, next);
       advance(row, column + repeats + 1);
       column += repeats;
     } else {
@@ -1095,6 +1061,10 @@ ScreenWriter::ScreenWriter(const TerminalFeatures& features) : features_(feature
     blankKeys_[a] = visualKey(Cell{' ', attribute}, features.colours);
     glyphKeys_[a] = visualKey(Cell{'A', attribute}, features.colours) & 0xfffu;
   }
+  for (int colour = 0; colour < 16; ++colour)
+    foregroundParameters_[colour] = Parameter(foregroundParameter(colour, features.colours).view());
+  for (int colour = 0; colour < 8; ++colour)
+    backgroundParameters_[colour] = Parameter(backgroundParameter(colour, features.colours).view());
   for (int code = 0; code < 256; ++code) {
     const auto c = static_cast<std::uint8_t>(code);
     if (ScreenWriter::isBlank(c))
@@ -1104,6 +1074,38 @@ ScreenWriter::ScreenWriter(const TerminalFeatures& features) : features_(feature
     else
       glyphs_[code] = Glyph(1, asciiStandIn(c));
   }
+}
+
+ShortText<63> ScreenWriter::renditionChange(const std::optional<Pen>& from, const Pen& to) const {
+  if (from && *from == to)
+    return {};
+  Sequence reset("0");
+  if (to.bold)
+    reset += ";1";
+  if (to.blink)
+    reset += ";5";
+  if (to.reverse)
+    reset += ";7";
+  addParameter(reset, foregroundParameters_[to.foreground].view());
+  addParameter(reset, backgroundParameters_[to.background].view());
+  if (reset.size() == 1)
+    reset = Sequence();  // "0" alone: the parameter may be left out
+  const Sequence best = sgr(reset);
+  if (!from)
+    return best;
+  Sequence step;
+  if (from->bold != to.bold)
+    addParameter(step, to.bold ? "1" : "22");
+  if (from->blink != to.blink)
+    addParameter(step, to.blink ? "5" : "25");
+  if (from->reverse != to.reverse)
+    addParameter(step, to.reverse ? "7" : "27");
+  if (from->foreground != to.foreground)
+    addParameter(step, foregroundParameters_[to.foreground].view());
+  if (from->background != to.background)
+    addParameter(step, backgroundParameters_[to.background].view());
+  const Sequence incremental = sgr(step);
+  return incremental.size() < best.size() ? incremental : best;
 }
 
 ScreenUpdate ScreenWriter::update(const ShownScreen& shown, const CellGrid& next) const {
@@ -1174,7 +1176,7 @@ std::string ScreenWriter::rowInOwnColours(const CellRow& row, TerminalSize size,
       continue;
     }
     const Pen want = looks_[row[c].attribute];
-    out += renditionChange(pen, want, features_.colours).view();
+    out += renditionChange(pen, want).view();
     pen = want;
     plain = false;
     out += glyphs_[row[c].character].view();
@@ -1223,7 +1225,7 @@ std::string ScreenWriter::paintRows(const CellGrid& grid, TerminalSize size,
         want.background = look.background;
         want.reverse = look.reverse;
       }
-      out += renditionChange(pen, want, features_.colours).view();
+      out += renditionChange(pen, want).view();
       pen = want;
       out += glyphs_[isBlank(row[c].character) ? ' ' : row[c].character].view();
     }
@@ -1231,7 +1233,7 @@ std::string ScreenWriter::paintRows(const CellGrid& grid, TerminalSize size,
       Pen want = pen ? *pen : tail;
       want.background = tail.background;
       want.reverse = false;
-      out += renditionChange(pen, want, features_.colours).view();
+      out += renditionChange(pen, want).view();
       pen = want;
       out += wider ? csiCount(columns - end, 'X').view() : std::string_view("\x1b[K");
     }

@@ -96,6 +96,8 @@ class ScreenWriter {
 
   const TerminalFeatures& features() const { return features_; }
   std::string_view glyph(std::uint8_t code) const { return glyphs_[code].view(); }
+  // The shortest SGR sequence from `from` (unknown: nothing assumed) to `to`.
+  ShortText<63> renditionChange(const std::optional<Pen>& from, const Pen& to) const;
   // How an attribute shows on this terminal.
   const Pen& look(std::uint8_t attribute) const { return looks_[attribute]; }
 
@@ -129,6 +131,10 @@ class ScreenWriter {
   std::array<Pen, 256> looks_{};
   std::array<std::uint32_t, 256> blankKeys_{};
   std::array<std::uint32_t, 256> glyphKeys_{};
+  // Each colour's SGR parameter, the longest "38;2;170;170;170".
+  using Parameter = ShortText<16>;
+  std::array<Parameter, 16> foregroundParameters_{};
+  std::array<Parameter, 8> backgroundParameters_{};
 };
 
 // The ASCII character that stands in for a code page 437 glyph where UTF-8 cannot be shown.

@@ -288,8 +288,7 @@ bool TerminalHost::waitToWriteWhileMoving(Instant giveUpBy) {
 }
 
 void TerminalHost::present(const Frame& frame) {
-  frame_ = frame;
-  presented_ = true;
+  presented_ = &frame;
   if (taken_ == Taken::no || hungUp_)
     return;
   if (shortByOne())
@@ -347,7 +346,7 @@ void TerminalHost::dropUnseen(const KeyPress& press) {
 void TerminalHost::repaint() {
   forgetScreen();
   if (presented_)
-    present(frame_);
+    present(*presented_);
 }
 
 // The next frame clears the whole terminal and paints everything.
