@@ -116,7 +116,8 @@ std::uint64_t wordAt(const CellRow& row, int column) {
 struct SixteenCells {
   std::uint32_t differ = 0;
   std::uint32_t unsure = 0;
-  std::uint32_t blanksAlike = 0;  // both blanks, on the same background, not the same bytes
+  // Both blanks, on the same background, not the same bytes: worked out only when asked for.
+  std::uint32_t blanksAlike = 0;
 };
 
 #if defined(__SSE2__)
@@ -139,6 +140,7 @@ __m128i blankBytes(__m128i characters) {
       _mm_cmpeq_epi8(characters, _mm_set1_epi8(static_cast<char>(0xff))));
 }
 
+template <bool withBackgrounds>
 SixteenCells compareSixteen(const Cell* a, const Cell* b) {
   const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
   const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 8));
@@ -152,15 +154,19 @@ SixteenCells compareSixteen(const Cell* a, const Cell* b) {
   const __m128i charactersB = charactersOf(b0, b1);
   const __m128i bothBlank = _mm_and_si128(blankBytes(charactersA), blankBytes(charactersB));
   const __m128i unsure = _mm_or_si128(_mm_cmpeq_epi8(charactersA, charactersB), bothBlank);
-  const __m128i background = _mm_set1_epi8(0x70);
-  const __m128i sameBackground = _mm_cmpeq_epi8(_mm_and_si128(attributesOf(a0, a1), background),
-                                                _mm_and_si128(attributesOf(b0, b1), background));
   const std::uint32_t differ = ~same & 0xffff;
-  return {differ, differ & static_cast<std::uint32_t>(_mm_movemask_epi8(unsure)),
-          differ & static_cast<std::uint32_t>(
-                       _mm_movemask_epi8(_mm_and_si128(bothBlank, sameBackground)))};
+  SixteenCells cells{differ, differ & static_cast<std::uint32_t>(_mm_movemask_epi8(unsure))};
+  if constexpr (withBackgrounds) {
+    const __m128i background = _mm_set1_epi8(0x70);
+    const __m128i sameBackground = _mm_cmpeq_epi8(_mm_and_si128(attributesOf(a0, a1), background),
+                                                  _mm_and_si128(attributesOf(b0, b1), background));
+    cells.blanksAlike = differ & static_cast<std::uint32_t>(
+                                     _mm_movemask_epi8(_mm_and_si128(bothBlank, sameBackground)));
+  }
+  return cells;
 }
 #else
+template <bool withBackgrounds>
 SixteenCells compareSixteen(const Cell* a, const Cell* b) {
   SixteenCells result;
   for (int i = 0; i < 16; ++i) {
@@ -171,7 +177,7 @@ SixteenCells compareSixteen(const Cell* a, const Cell* b) {
         ScreenWriter::isBlank(a[i].character) && ScreenWriter::isBlank(b[i].character);
     if (a[i].character == b[i].character || bothBlank)
       result.unsure |= 1u << i;
-    if (bothBlank && ((a[i].attribute ^ b[i].attribute) & 0x70) == 0)
+    if (withBackgrounds && bothBlank && ((a[i].attribute ^ b[i].attribute) & 0x70) == 0)
       result.blanksAlike |= 1u << i;
   }
   return result;
@@ -195,7 +201,7 @@ RowChange differences(const CellRow& shown, const std::bitset<screenColumns>& st
                       const CellRow& next, const ScreenWriter& writer) {
   RowChange change;
   for (int first = 0; first < screenColumns; first += 16) {
-    const SixteenCells cells = compareSixteen(shown.data() + first, next.data() + first);
+    const SixteenCells cells = compareSixteen<true>(shown.data() + first, next.data() + first);
     if (cells.differ != 0)
       change.mask.setSixteen(
           first, lookDifferent(cells, shown.data() + first, next.data() + first, writer));
@@ -925,7 +931,7 @@ int cellsUnlike(const CellRow& row, const CellRow& blankRow, std::uint32_t blank
                 const ScreenWriter& writer) {
   int count = 0;
   for (int first = 0; first < screenColumns; first += 16) {
-    const SixteenCells cells = compareSixteen(blankRow.data() + first, row.data() + first);
+    const SixteenCells cells = compareSixteen<false>(blankRow.data() + first, row.data() + first);
     const std::uint32_t characters = cells.differ & ~cells.unsure;
     count += bitCount(characters);
     for (std::uint32_t unsure = cells.unsure; unsure != 0; unsure &= unsure - 1) {
