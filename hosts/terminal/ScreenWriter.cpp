@@ -353,14 +353,9 @@ struct Sideways {
         if (n > 0)
           appendCount(out, n, 'C');
         return;
-      case Form::column: {
-        Sequence address(csi);
-        if (n != 1)
-          address.appendNumber(n);
-        address += 'G';
-        out += address.view();
+      case Form::column:
+        appendCount(out, n, 'G');
         return;
-      }
       case Form::right:
         appendCount(out, n, 'C');
         return;
