@@ -162,12 +162,18 @@ constexpr std::array keyTable = {
     key(K::other, 0x00, none, none, none, none),
 };
 
+// Each key's place in the table: a key press reads its own entry, not the ones before it.
+constexpr auto keyTablePlaces = [] {
+  std::array<std::uint8_t, static_cast<std::size_t>(PcKey::other) + 1> places{};
+  places.fill(static_cast<std::uint8_t>(keyTable.size() - 1));
+  for (std::size_t i = keyTable.size(); i-- > 0;)  // a key's first entry is its own
+    places[static_cast<std::size_t>(keyTable[i].key)] = static_cast<std::uint8_t>(i);
+  return places;
+}();
+static_assert(keyTable.size() <= 256 && keyTable.back().key == PcKey::other);
+
 const KeyCodes& codesOf(PcKey wanted) {
-  for (const KeyCodes& codes : keyTable) {
-    if (codes.key == wanted)
-      return codes;
-  }
-  return keyTable.back();
+  return keyTable[keyTablePlaces[static_cast<std::size_t>(wanted)]];
 }
 
 bool isKeypadDigit(PcKey key) {
