@@ -18,7 +18,7 @@ all: build
 setup:
 	@scripts/setup
 
-# The build a user types (`-DCMAKE_BUILD_TYPE=Release`, -O3, tests and benchmarks included), so
+# The build a user types (`-DCMAKE_BUILD_TYPE=Release`, tests and benchmarks included), so
 # its warnings are the ones CI sees and the benchmarks measure what users run.
 $(BUILD)/build.ninja:
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORABEL_WERROR=ON
