@@ -46,12 +46,11 @@ std::int64_t pauseTicks(std::int32_t seconds) {
   return 18 * std::int64_t{seconds} + fifths;
 }
 
-KeyInput::KeyInput(Host& host, std::function<void()> present)
-    : host_(host), present_(std::move(present)) {}
+KeyInput::KeyInput(Host& host, ScreenPresenter* presenter) : host_(host), presenter_(presenter) {}
 
 void KeyInput::store(const KeyPress& press) {
-  if (press.key && buffer_.size() < bufferCapacity)
-    buffer_.push_back(*press.key);
+  if (press.key && count_ < bufferCapacity)
+    buffer_[(first_ + count_++) % buffer_.size()] = *press.key;
 }
 
 void KeyInput::collectTyped() {
@@ -69,12 +68,13 @@ std::string KeyInput::pollKey() {
 std::string KeyInput::takeOldestKey() {
   for (;;) {
     // Keys still at the host are newer than any in the buffer: only an empty buffer asks.
-    if (buffer_.empty())
+    if (count_ == 0)
       collectTyped();
-    if (buffer_.empty())
+    if (count_ == 0)
       return {};
-    const BufferedKey key = buffer_.front();
-    buffer_.pop_front();
+    const BufferedKey key = buffer_[first_];
+    first_ = (first_ + 1) % buffer_.size();
+    --count_;
     if (auto text = keyStringOf(key))
       return std::move(*text);
   }
@@ -82,16 +82,16 @@ std::string KeyInput::takeOldestKey() {
 
 void KeyInput::waitKey() {
   collectTyped();
-  if (present_)
-    present_();
+  if (presenter_)
+    presenter_->present();
   store(*host_.nextKeyPress(std::nullopt, WaitReason::keyPress));
 }
 
 void KeyInput::pause(std::int32_t seconds) {
   const std::int64_t ticks = pauseTicks(seconds);
   collectTyped();
-  if (present_)
-    present_();
+  if (presenter_)
+    presenter_->present();
   std::optional<Instant> deadline;
   if (ticks > 0)
     deadline = tickInstant(tickIndex(host_.now()) + ticks);
@@ -100,8 +100,8 @@ void KeyInput::pause(std::int32_t seconds) {
 }
 
 void KeyInput::sleepUntil(Instant until, Showing showing) {
-  if (showing == Showing::screenFirst && present_)
-    present_();
+  if (showing == Showing::screenFirst && presenter_)
+    presenter_->present();
   while (host_.now() < until) {
     const auto press = host_.nextKeyPress(until, WaitReason::busy);
     if (!press)

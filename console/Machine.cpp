@@ -14,7 +14,7 @@ constexpr Instant busyPresentInterval = std::chrono::microseconds(16'667);
 Machine::Machine(Host& host)
     : host_(host),
       screen_([this] { host_.ringBell(); }),
-      keys_(host, [this] { present(); }),
+      keys_(host, this),
       tone_(host, keys_),
       clock_(host) {}
 
