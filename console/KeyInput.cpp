@@ -26,7 +26,7 @@ bool isDiscardedCharacter(std::uint8_t character) {
 
 }  // namespace
 
-std::optional<std::string> keyStringOf(BufferedKey key) {
+[[gnu::hot]] std::optional<std::string> keyStringOf(BufferedKey key) {
   if (key == ctrlBreakMarker)
     return std::nullopt;
   if (isExtended(key)) {
@@ -48,24 +48,24 @@ std::int64_t pauseTicks(std::int32_t seconds) {
 
 KeyInput::KeyInput(Host& host, ScreenPresenter* presenter) : host_(host), presenter_(presenter) {}
 
-void KeyInput::store(const KeyPress& press) {
+[[gnu::hot]] void KeyInput::store(const KeyPress& press) {
   if (press.key && count_ < bufferCapacity)
     buffer_[(first_ + count_++) % buffer_.size()] = *press.key;
 }
 
-void KeyInput::collectTyped() {
+[[gnu::hot]] void KeyInput::collectTyped() {
   const Instant now = host_.now();
   while (const auto press = host_.nextKeyPress(now, WaitReason::busy))
     store(*press);
 }
 
-std::string KeyInput::pollKey() {
+[[gnu::hot]] std::string KeyInput::pollKey() {
   std::string key = takeOldestKey();
   host_.keyRead();
   return key;
 }
 
-std::string KeyInput::takeOldestKey() {
+[[gnu::hot]] std::string KeyInput::takeOldestKey() {
   for (;;) {
     // Keys still at the host are newer than any in the buffer: only an empty buffer asks.
     if (count_ == 0)
@@ -80,7 +80,7 @@ std::string KeyInput::takeOldestKey() {
   }
 }
 
-void KeyInput::waitKey() {
+[[gnu::hot]] void KeyInput::waitKey() {
   collectTyped();
   if (presenter_)
     presenter_->present();

@@ -18,7 +18,7 @@ Machine::Machine(Host& host)
       tone_(host, keys_),
       clock_(host) {}
 
-void Machine::present() {
+[[gnu::hot]] void Machine::present() {
   if (screen_.revision() == presentedRevision_)
     return;
   host_.present(screen_.frame());

@@ -697,7 +697,8 @@ std::optional<KeyPress> KeyDecoder::onlyPressOf(std::string_view bytes) const {
   return std::nullopt;
 }
 
-std::optional<KeyPress> KeyDecoder::keyAlone(std::span<const std::uint8_t> bytes) const {
+[[gnu::hot]] std::optional<KeyPress> KeyDecoder::keyAlone(
+    std::span<const std::uint8_t> bytes) const {
   if (bytes.size() == 1 && bytes[0] < byteKeys_.size())
     return byteKeys_[bytes[0]];
   if (bytes.size() != 3 || bytes[0] != escape || bytes[2] < 'A' || bytes[2] > 'Z')
@@ -716,7 +717,8 @@ std::vector<DecodedInput> KeyDecoder::feed(std::span<const std::uint8_t> bytes) 
   return out;
 }
 
-void KeyDecoder::feed(std::span<const std::uint8_t> bytes, std::vector<DecodedInput>& out) {
+[[gnu::hot]] void KeyDecoder::feed(std::span<const std::uint8_t> bytes,
+                                   std::vector<DecodedInput>& out) {
   if (held_.empty()) {
     if (const auto press = keyAlone(bytes)) {
       out.emplace_back(*press);
@@ -746,7 +748,7 @@ void KeyDecoder::expire(std::vector<DecodedInput>& out) {
   }
 }
 
-void KeyDecoder::decodeHeld(std::vector<DecodedInput>& out) {
+[[gnu::noinline]] void KeyDecoder::decodeHeld(std::vector<DecodedInput>& out) {
   const std::string_view all = held_;
   std::size_t start = 0;
   while (start < all.size()) {

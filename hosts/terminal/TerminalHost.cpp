@@ -301,7 +301,7 @@ bool TerminalHost::waitToWriteWhileMoving(Instant giveUpBy) {
   return (ready > 0 || (ready < 0 && errno == EINTR)) && now() < giveUpBy;
 }
 
-void TerminalHost::present(const Frame& frame) {
+[[gnu::hot]] void TerminalHost::present(const Frame& frame) {
   presented_ = &frame;
   if (taken_ == Taken::no || hungUp_)
     return;
@@ -380,7 +380,8 @@ void TerminalHost::readTerminalSize() {
   }
 }
 
-std::optional<KeyPress> TerminalHost::nextKeyPress(std::optional<Instant> deadline, WaitReason) {
+[[gnu::hot]] std::optional<KeyPress> TerminalHost::nextKeyPress(std::optional<Instant> deadline,
+                                                                WaitReason) {
   ringOwedBell();
   return presses_.nextFrom(deadline, *this);
 }
@@ -437,7 +438,7 @@ bool TerminalHost::lookedPastDeadline(Instant at, Instant deadline) {
   return true;
 }
 
-void TerminalHost::waitForInput(Instant at, std::optional<Instant> until) {
+[[gnu::hot]] void TerminalHost::waitForInput(Instant at, std::optional<Instant> until) {
   if (!deferredSignals_.empty()) {
     handleSignals();
     return;
@@ -463,7 +464,7 @@ void TerminalHost::waitForInput(Instant at, std::optional<Instant> until) {
     readTerminal();
 }
 
-void TerminalHost::readTerminal() {
+[[gnu::hot]] void TerminalHost::readTerminal() {
   std::array<std::uint8_t, 4096> buffer;
   const ssize_t n = read(fd_, buffer.data(), buffer.size());
   if (n > 0) {
@@ -480,7 +481,7 @@ void TerminalHost::readTerminal() {
   throw HostStop{HostStop::Reason::hangUp};
 }
 
-void TerminalHost::take(const std::vector<DecodedInput>& inputs) {
+[[gnu::hot]] void TerminalHost::take(const std::vector<DecodedInput>& inputs) {
   for (const auto& input : inputs) {
     if (auto* reply = std::get_if<TerminalReply>(&input)) {
       answer(*reply);
@@ -584,7 +585,7 @@ void TerminalHost::suspend() {
   repaint();
 }
 
-Instant TerminalHost::now() {
+[[gnu::hot]] Instant TerminalHost::now() {
   return clock_.now();
 }
 
