@@ -4,7 +4,7 @@
 
 namespace zorabel {
 
-std::string readCommandKey(KeyInput& keys) {
+[[gnu::hot]] std::string readCommandKey(KeyInput& keys) {
   while (!keys.pollKey().empty()) {
   }
   keys.waitKey();

@@ -26,7 +26,7 @@ bool isDiscardedCharacter(std::uint8_t character) {
 
 }  // namespace
 
-std::optional<std::string> keyStringOf(BufferedKey key) {
+[[gnu::hot]] std::optional<std::string> keyStringOf(BufferedKey key) {
   if (key == ctrlBreakMarker)
     return std::nullopt;
   if (isExtended(key)) {
@@ -46,52 +46,52 @@ std::int64_t pauseTicks(std::int32_t seconds) {
   return 18 * std::int64_t{seconds} + fifths;
 }
 
-KeyInput::KeyInput(Host& host, std::function<void()> present)
-    : host_(host), present_(std::move(present)) {}
+KeyInput::KeyInput(Host& host, ScreenPresenter* presenter) : host_(host), presenter_(presenter) {}
 
-void KeyInput::store(const KeyPress& press) {
-  if (press.key && buffer_.size() < bufferCapacity)
-    buffer_.push_back(*press.key);
+[[gnu::hot]] void KeyInput::store(const KeyPress& press) {
+  if (press.key && count_ < bufferCapacity)
+    buffer_[(first_ + count_++) % buffer_.size()] = *press.key;
 }
 
-void KeyInput::collectTyped() {
+[[gnu::hot]] void KeyInput::collectTyped() {
   const Instant now = host_.now();
   while (const auto press = host_.nextKeyPress(now, WaitReason::busy))
     store(*press);
 }
 
-std::string KeyInput::pollKey() {
+[[gnu::hot]] std::string KeyInput::pollKey() {
   std::string key = takeOldestKey();
   host_.keyRead();
   return key;
 }
 
-std::string KeyInput::takeOldestKey() {
+[[gnu::hot]] std::string KeyInput::takeOldestKey() {
   for (;;) {
     // Keys still at the host are newer than any in the buffer: only an empty buffer asks.
-    if (buffer_.empty())
+    if (count_ == 0)
       collectTyped();
-    if (buffer_.empty())
+    if (count_ == 0)
       return {};
-    const BufferedKey key = buffer_.front();
-    buffer_.pop_front();
+    const BufferedKey key = buffer_[first_];
+    first_ = (first_ + 1) % buffer_.size();
+    --count_;
     if (auto text = keyStringOf(key))
       return std::move(*text);
   }
 }
 
-void KeyInput::waitKey() {
+[[gnu::hot]] void KeyInput::waitKey() {
   collectTyped();
-  if (present_)
-    present_();
+  if (presenter_)
+    presenter_->present();
   store(*host_.nextKeyPress(std::nullopt, WaitReason::keyPress));
 }
 
 void KeyInput::pause(std::int32_t seconds) {
   const std::int64_t ticks = pauseTicks(seconds);
   collectTyped();
-  if (present_)
-    present_();
+  if (presenter_)
+    presenter_->present();
   std::optional<Instant> deadline;
   if (ticks > 0)
     deadline = tickInstant(tickIndex(host_.now()) + ticks);
@@ -100,8 +100,8 @@ void KeyInput::pause(std::int32_t seconds) {
 }
 
 void KeyInput::sleepUntil(Instant until, Showing showing) {
-  if (showing == Showing::screenFirst && present_)
-    present_();
+  if (showing == Showing::screenFirst && presenter_)
+    presenter_->present();
   while (host_.now() < until) {
     const auto press = host_.nextKeyPress(until, WaitReason::busy);
     if (!press)

@@ -1,9 +1,8 @@
 // KeyInput: the type-ahead buffer and the key services, pollKey, waitKey and pause.
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <deque>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -17,13 +16,22 @@ std::optional<std::string> keyStringOf(BufferedKey key);
 
 inline constexpr BufferedKey ctrlBreakMarker{0, 0};
 
+// What shows the screen before the program starts to wait: the machine.
+class ScreenPresenter {
+ public:
+  virtual void present() = 0;
+
+ protected:
+  ~ScreenPresenter() = default;
+};
+
 class KeyInput {
  public:
   // The PC's buffer holds 15 keys; a key typed into a full buffer is lost.
   static constexpr std::size_t bufferCapacity = 15;
 
-  // `present` is called with no arguments before the program starts to wait.
-  KeyInput(Host& host, std::function<void()> present);
+  // `presenter`, when given, is called before the program starts to wait.
+  KeyInput(Host& host, ScreenPresenter* presenter);
 
   // The oldest key typed and not yet taken, or the empty string at once.
   std::string pollKey();
@@ -37,14 +45,17 @@ class KeyInput {
 
   // The machine's own keyboard handling: a press's key goes into the buffer.
   void store(const KeyPress& press);
-  std::size_t buffered() const { return buffer_.size(); }
+  std::size_t buffered() const { return count_; }
 
  private:
   void collectTyped();
   std::string takeOldestKey();
   Host& host_;
-  std::function<void()> present_;
-  std::deque<BufferedKey> buffer_;
+  ScreenPresenter* presenter_;
+  // A ring, as the PC's buffer is: count_ keys from first_.
+  std::array<BufferedKey, bufferCapacity + 1> buffer_{};
+  std::size_t first_ = 0;
+  std::size_t count_ = 0;
 };
 
 // The clock tick count of a pause of `seconds` (18 per second plus one per fifth, rounded);

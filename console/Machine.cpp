@@ -14,11 +14,11 @@ constexpr Instant busyPresentInterval = std::chrono::microseconds(16'667);
 Machine::Machine(Host& host)
     : host_(host),
       screen_([this] { host_.ringBell(); }),
-      keys_(host, [this] { present(); }),
+      keys_(host, this),
       tone_(host, keys_),
       clock_(host) {}
 
-void Machine::present() {
+[[gnu::hot]] void Machine::present() {
   if (screen_.revision() == presentedRevision_)
     return;
   host_.present(screen_.frame());

@@ -11,7 +11,7 @@
 
 namespace zorabel {
 
-class Machine {
+class Machine final : private ScreenPresenter {
  public:
   explicit Machine(Host& host);
   Machine(const Machine&) = delete;
@@ -27,7 +27,7 @@ class Machine {
   void writeKeyboardFlags(std::uint8_t flags) { host_.writeKeyboardFlags(flags); }
 
   // Hands the screen to the host when it has changed since the last time.
-  void present();
+  void present() override;
   // For busy loops: lets `slice` pass, showing a changed screen at most ~60 times a second
   // and, within a longer slice, as soon as that rate allows.
   void yield(Instant slice);

@@ -1,45 +1,20 @@
 #include "hosts/keys/KeyQueue.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace zorabel {
 
-std::optional<Instant> earliest(std::optional<Instant> a, std::optional<Instant> b) {
-  if (!a)
-    return b;
-  if (!b)
-    return a;
-  return std::min(*a, *b);
-}
-
-void KeyQueue::push(const KeyPress& press) {
-  if (presses_.size() < limit_)
-    presses_.push_back(press);
-}
-
-std::optional<KeyPress> KeyQueue::pop() {
-  if (presses_.empty())
-    return std::nullopt;
-  const KeyPress press = presses_.front();
-  presses_.pop_front();
-  return press;
+void KeyQueue::grow() {
+  std::vector<KeyPress> slots(std::max<std::size_t>(16, 2 * slots_.size()));
+  for (std::size_t i = 0; i < count_; ++i)
+    slots[i] = slots_[(first_ + i) & (slots_.size() - 1)];
+  slots_ = std::move(slots);
+  first_ = 0;
 }
 
 std::optional<KeyPress> KeyQueue::next(std::optional<Instant> deadline, KeySource& source) {
-  for (;;) {
-    source.collect();
-    if (auto press = pop())
-      return press;
-    const Instant at = source.now();
-    if (source.catchUp(at))
-      continue;
-    if (deadline && at >= *deadline) {
-      if (source.lookedPastDeadline(at, *deadline))
-        continue;
-      return std::nullopt;
-    }
-    source.waitForInput(at, earliest(deadline, source.ownWake(at)));
-  }
+  return nextFrom(deadline, source);
 }
 
 }  // namespace zorabel

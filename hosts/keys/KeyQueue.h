@@ -2,17 +2,24 @@
 // the next one until a deadline. How a machine sleeps and takes input in is its own.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <optional>
+#include <vector>
 
 #include "console/Host.h"
 
 namespace zorabel {
 
 // The earlier of two times to wake at; none is never.
-std::optional<Instant> earliest(std::optional<Instant> a, std::optional<Instant> b);
+inline std::optional<Instant> earliest(std::optional<Instant> a, std::optional<Instant> b) {
+  if (!a)
+    return b;
+  if (!b)
+    return a;
+  return std::min(*a, *b);
+}
 
 // What a machine does while the program waits for a key.
 class KeySource {
@@ -42,18 +49,58 @@ class KeyQueue {
   // Presses beyond `limit` are dropped: the rest of a flood is lost, not the keys before it.
   explicit KeyQueue(std::size_t limit = unlimited) : limit_(limit) {}
 
-  void push(const KeyPress& press);
-  std::optional<KeyPress> pop();
-  void clear() { presses_.clear(); }
-  bool empty() const { return presses_.empty(); }
+  void push(const KeyPress& press) {
+    if (count_ == limit_)
+      return;
+    if (count_ == slots_.size())
+      grow();
+    slots_[(first_ + count_) & (slots_.size() - 1)] = press;
+    ++count_;
+  }
+  std::optional<KeyPress> pop() {
+    if (count_ == 0)
+      return std::nullopt;
+    const KeyPress press = slots_[first_];
+    first_ = (first_ + 1) & (slots_.size() - 1);
+    --count_;
+    return press;
+  }
+  void clear() { first_ = count_ = 0; }
+  bool empty() const { return count_ == 0; }
 
   // The oldest press, waiting on `source` for one; nothing once `deadline` has passed. A
   // deadline already past only collects presses that have already come; none waits for ever.
   std::optional<KeyPress> next(std::optional<Instant> deadline, KeySource& source);
+  // The same for a machine of a final type that befriends the queue: its hooks are called
+  // directly, and the whole wait is one function.
+  template <typename Source>
+  std::optional<KeyPress> nextFrom(std::optional<Instant> deadline, Source& source);
 
  private:
-  std::deque<KeyPress> presses_;
+  void grow();
+
+  std::vector<KeyPress> slots_;  // a ring of a power of two: count_ presses from first_
+  std::size_t first_ = 0;
+  std::size_t count_ = 0;
   std::size_t limit_;
 };
+
+template <typename Source>
+std::optional<KeyPress> KeyQueue::nextFrom(std::optional<Instant> deadline, Source& source) {
+  for (;;) {
+    source.collect();
+    if (auto press = pop())
+      return press;
+    const Instant at = source.now();
+    if (source.catchUp(at)) [[unlikely]]
+      continue;
+    if (deadline && at >= *deadline) {
+      if (source.lookedPastDeadline(at, *deadline))
+        continue;
+      return std::nullopt;
+    }
+    source.waitForInput(at, earliest(deadline, source.ownWake(at)));
+  }
+}
 
 }  // namespace zorabel

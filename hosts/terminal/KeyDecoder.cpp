@@ -676,7 +676,40 @@ class UnitReader {
 }  // namespace
 
 KeyDecoder::KeyDecoder(KeyDialect dialect, InputEncoding encoding)
-    : dialect_(dialect), encoding_(encoding) {}
+    : dialect_(dialect), encoding_(encoding) {
+  for (std::size_t byte = 0; byte < byteKeys_.size(); ++byte) {
+    if (byte != escape)  // the start of a sequence, or a key of its own after a while
+      byteKeys_[byte] = onlyPressOf(std::string(1, static_cast<char>(byte)));
+  }
+  for (std::size_t letter = 0; letter < csiLetterKeys_.size(); ++letter) {
+    const char final = static_cast<char>('A' + letter);
+    csiLetterKeys_[letter] = onlyPressOf(std::string{"\x1b["} + final);
+    ss3LetterKeys_[letter] = onlyPressOf(std::string{"\x1bO"} + final);
+  }
+}
+
+std::optional<KeyPress> KeyDecoder::onlyPressOf(std::string_view bytes) const {
+  std::vector<DecodedInput> out;
+  if (decodeOne(bytes, out, false) != bytes.size() || out.size() != 1)
+    return std::nullopt;
+  if (const auto* press = std::get_if<KeyPress>(&out.front()))
+    return *press;
+  return std::nullopt;
+}
+
+[[gnu::hot]] std::optional<KeyPress> KeyDecoder::keyAlone(
+    std::span<const std::uint8_t> bytes) const {
+  if (bytes.size() == 1 && bytes[0] < byteKeys_.size())
+    return byteKeys_[bytes[0]];
+  if (bytes.size() != 3 || bytes[0] != escape || bytes[2] < 'A' || bytes[2] > 'Z')
+    return std::nullopt;
+  const std::size_t letter = bytes[2] - 'A';
+  if (bytes[1] == '[')
+    return csiLetterKeys_[letter];
+  if (bytes[1] == 'O')
+    return ss3LetterKeys_[letter];
+  return std::nullopt;
+}
 
 std::vector<DecodedInput> KeyDecoder::feed(std::span<const std::uint8_t> bytes) {
   std::vector<DecodedInput> out;
@@ -684,7 +717,14 @@ std::vector<DecodedInput> KeyDecoder::feed(std::span<const std::uint8_t> bytes) 
   return out;
 }
 
-void KeyDecoder::feed(std::span<const std::uint8_t> bytes, std::vector<DecodedInput>& out) {
+[[gnu::hot]] void KeyDecoder::feed(std::span<const std::uint8_t> bytes,
+                                   std::vector<DecodedInput>& out) {
+  if (held_.empty()) {
+    if (const auto press = keyAlone(bytes)) {
+      out.emplace_back(*press);
+      return;
+    }
+  }
   held_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   decodeHeld(out);
 }
@@ -708,7 +748,7 @@ void KeyDecoder::expire(std::vector<DecodedInput>& out) {
   }
 }
 
-void KeyDecoder::decodeHeld(std::vector<DecodedInput>& out) {
+[[gnu::noinline]] void KeyDecoder::decodeHeld(std::vector<DecodedInput>& out) {
   const std::string_view all = held_;
   std::size_t start = 0;
   while (start < all.size()) {

@@ -1,7 +1,9 @@
 // KeyDecoder: the bytes a terminal sends, turned into PC key presses, one byte at a time.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -53,6 +55,12 @@ class KeyDecoder {
   void expire(std::vector<DecodedInput>& out);
 
  private:
+  // The common reads, one key each, looked up without framing them: a byte other than
+  // Escape, and Escape with '[' or 'O' and a capital letter (the cursor keys, Home, End, F1
+  // to F4). Nothing for any other read, or while bytes are held.
+  std::optional<KeyPress> keyAlone(std::span<const std::uint8_t> bytes) const;
+  // What `bytes` mean read on their own when they are one key press and nothing else.
+  std::optional<KeyPress> onlyPressOf(std::string_view bytes) const;
   void decodeHeld(std::vector<DecodedInput>& out);
   // How many bytes at the start of `text` form one complete unit (0: not complete yet);
   // appends its meaning to `out`.
@@ -62,6 +70,10 @@ class KeyDecoder {
   KeyDialect dialect_;
   InputEncoding encoding_;
   std::string held_;
+  // The meanings keyAlone() looks up, each found once by the full decoding.
+  std::array<std::optional<KeyPress>, 128> byteKeys_{};
+  std::array<std::optional<KeyPress>, 26> csiLetterKeys_{};
+  std::array<std::optional<KeyPress>, 26> ss3LetterKeys_{};
 };
 
 }  // namespace zorabel

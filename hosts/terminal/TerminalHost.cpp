@@ -248,22 +248,36 @@ void TerminalHost::release() {
 void TerminalHost::write(const std::string& bytes, Waiting waiting) {
   if (waiting == Waiting::heedingSignals && stop_)
     return;  // the run is ending: the next wait ends it
-  const Instant giveUpBy = now() + givingBackLimit;
+  if (bytes.empty() || hungUp_)
+    return;
+  // Only giving back gives up on a terminal that takes nothing; the clock is read for it alone.
+  const Instant giveUpBy = waiting == Waiting::whileMoving ? now() + givingBackLimit : Instant{};
+  const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+  if (n == static_cast<ssize_t>(bytes.size())) [[likely]]
+    return;
+  writeRest(bytes, n, n < 0 ? errno : 0, waiting, giveUpBy);
+}
+
+// What a first write did not take; `n` and `error` are its outcome.
+void TerminalHost::writeRest(const std::string& bytes, ssize_t n, int error, Waiting waiting,
+                             Instant giveUpBy) {
   std::size_t done = 0;
-  while (done < bytes.size() && !hungUp_) {
-    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+  for (;;) {
     if (n > 0) {
       done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    } else if (n < 0 && (error == EAGAIN || error == EWOULDBLOCK)) {
       const bool goOn = waiting == Waiting::heedingSignals ? waitToWriteHeedingSignals()
                                                            : waitToWriteWhileMoving(giveUpBy);
       if (!goOn)
         return;
-    } else {
+    } else if (n == 0 || error != EINTR) {
       hungUp_ = true;  // the terminal is gone
+      return;
     }
+    if (done >= bytes.size())
+      return;
+    n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    error = n < 0 ? errno : 0;
   }
 }
 
@@ -287,7 +301,7 @@ bool TerminalHost::waitToWriteWhileMoving(Instant giveUpBy) {
   return (ready > 0 || (ready < 0 && errno == EINTR)) && now() < giveUpBy;
 }
 
-void TerminalHost::present(const Frame& frame) {
+[[gnu::hot]] void TerminalHost::present(const Frame& frame) {
   presented_ = &frame;
   if (taken_ == Taken::no || hungUp_)
     return;
@@ -366,9 +380,10 @@ void TerminalHost::readTerminalSize() {
   }
 }
 
-std::optional<KeyPress> TerminalHost::nextKeyPress(std::optional<Instant> deadline, WaitReason) {
+[[gnu::hot]] std::optional<KeyPress> TerminalHost::nextKeyPress(std::optional<Instant> deadline,
+                                                                WaitReason) {
   ringOwedBell();
-  return presses_.next(deadline, *this);
+  return presses_.nextFrom(deadline, *this);
 }
 
 void TerminalHost::collect() {
@@ -377,19 +392,35 @@ void TerminalHost::collect() {
 }
 
 bool TerminalHost::catchUp(Instant at) {
-  if (hungUp_)
+  if (hungUp_) [[unlikely]]
     throw HostStop{HostStop::Reason::hangUp};
-  if (cannotShow() && !noticeFor_ && !waitingToGrow(at))
-    showSizeNotice();
-  if (!decoder_.pending() || at < escapeDeadline_)
+  if (cannotShow()) [[unlikely]]
+    showSizeNoticeOnceDue(at);
+  if (!decoder_.pending() || at < escapeDeadline_) [[likely]]
     return false;
-  decoded_.clear();
-  decoder_.expire(decoded_);
-  take(decoded_);
+  expireHeldBytes();
   return true;
 }
 
+void TerminalHost::showSizeNoticeOnceDue(Instant at) {
+  if (!noticeFor_ && !waitingToGrow(at))
+    showSizeNotice();
+}
+
+void TerminalHost::expireHeldBytes() {
+  decoded_.clear();
+  decoder_.expire(decoded_);
+  take(decoded_);
+}
+
 std::optional<Instant> TerminalHost::ownWake(Instant at) {
+  if (!decoder_.pending() && !tooSmall()) [[likely]]
+    return std::nullopt;
+  return ownWakeWhileWaiting(at);
+}
+
+// While bytes are held or the terminal may still grow.
+std::optional<Instant> TerminalHost::ownWakeWhileWaiting(Instant at) {
   std::optional<Instant> wake;
   if (decoder_.pending())
     wake = escapeDeadline_;
@@ -407,7 +438,7 @@ bool TerminalHost::lookedPastDeadline(Instant at, Instant deadline) {
   return true;
 }
 
-void TerminalHost::waitForInput(Instant at, std::optional<Instant> until) {
+[[gnu::hot]] void TerminalHost::waitForInput(Instant at, std::optional<Instant> until) {
   if (!deferredSignals_.empty()) {
     handleSignals();
     return;
@@ -433,7 +464,7 @@ void TerminalHost::waitForInput(Instant at, std::optional<Instant> until) {
     readTerminal();
 }
 
-void TerminalHost::readTerminal() {
+[[gnu::hot]] void TerminalHost::readTerminal() {
   std::array<std::uint8_t, 4096> buffer;
   const ssize_t n = read(fd_, buffer.data(), buffer.size());
   if (n > 0) {
@@ -450,7 +481,7 @@ void TerminalHost::readTerminal() {
   throw HostStop{HostStop::Reason::hangUp};
 }
 
-void TerminalHost::take(const std::vector<DecodedInput>& inputs) {
+[[gnu::hot]] void TerminalHost::take(const std::vector<DecodedInput>& inputs) {
   for (const auto& input : inputs) {
     if (auto* reply = std::get_if<TerminalReply>(&input)) {
       answer(*reply);
@@ -554,7 +585,7 @@ void TerminalHost::suspend() {
   repaint();
 }
 
-Instant TerminalHost::now() {
+[[gnu::hot]] Instant TerminalHost::now() {
   return clock_.now();
 }
 

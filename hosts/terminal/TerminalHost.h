@@ -1,6 +1,7 @@
 // TerminalHost: the program in the terminal it was started from.
 #pragma once
 
+#include <sys/types.h>
 #include <termios.h>
 
 #include <chrono>
@@ -60,6 +61,7 @@ class TerminalHost final : public Host, private KeySource {
   void finish(const Frame& frame) override;
 
  private:
+  friend class KeyQueue;  // its wait calls the KeySource hooks below directly
   enum class Taken { no, yes };
   // How a write waits while the terminal takes no bytes.
   enum class Waiting {
@@ -73,6 +75,7 @@ class TerminalHost final : public Host, private KeySource {
   std::string restoreBytes() const;
   void armEmergencyRestore();
   void write(const std::string& bytes, Waiting waiting = Waiting::heedingSignals);
+  void writeRest(const std::string& bytes, ssize_t n, int error, Waiting waiting, Instant giveUpBy);
   bool waitToWriteHeedingSignals();
   bool waitToWriteWhileMoving(Instant giveUpBy);
   void ringOwedBell();
@@ -93,7 +96,10 @@ class TerminalHost final : public Host, private KeySource {
   void dropUnseen(const KeyPress& press);
   void collect() override;
   bool catchUp(Instant at) override;
+  void showSizeNoticeOnceDue(Instant at);
+  void expireHeldBytes();
   std::optional<Instant> ownWake(Instant at) override;
+  std::optional<Instant> ownWakeWhileWaiting(Instant at);
   bool lookedPastDeadline(Instant at, Instant deadline) override;
   // `at`: now, as the caller has just read the clock.
   void waitForInput(Instant at, std::optional<Instant> until) override;

@@ -169,6 +169,23 @@ TEST(KeyQueueLimit, DropsTheRestOfAFloodAndKeepsTheKeysBeforeIt) {
   EXPECT_EQ(queue.pop(), std::nullopt);
 }
 
+// The presses are kept in a ring that grows: taking some and queueing many more wraps it
+// around its end before it grows, and none may change places.
+TEST(KeyQueueOrder, KeepsTheOrderWhileTheQueueWrapsAndGrows) {
+  KeyQueue queue;
+  std::uint8_t pushed = 0;
+  std::uint8_t popped = 0;
+  for (const int burst : {10, 30, 3, 100}) {
+    for (int i = 0; i < burst; ++i)
+      queue.push(keyOf(pushed++));
+    for (int i = 0; i < burst / 2 + 1; ++i)
+      EXPECT_EQ(queue.pop(), keyOf(popped++));
+  }
+  while (popped != pushed)
+    EXPECT_EQ(queue.pop(), keyOf(popped++));
+  EXPECT_TRUE(queue.empty());
+}
+
 TEST(Earliest, NoneIsNever) {
   EXPECT_EQ(earliest(std::nullopt, std::nullopt), std::nullopt);
   EXPECT_EQ(earliest(milliseconds(3), std::nullopt), milliseconds(3));
