@@ -676,17 +676,7 @@ class UnitReader {
 }  // namespace
 
 KeyDecoder::KeyDecoder(KeyDialect dialect, InputEncoding encoding)
-    : dialect_(dialect), encoding_(encoding) {
-  for (std::size_t byte = 0; byte < byteKeys_.size(); ++byte) {
-    if (byte != escape)  // the start of a sequence, or a key of its own after a while
-      byteKeys_[byte] = onlyPressOf(std::string(1, static_cast<char>(byte)));
-  }
-  for (std::size_t letter = 0; letter < csiLetterKeys_.size(); ++letter) {
-    const char final = static_cast<char>('A' + letter);
-    csiLetterKeys_[letter] = onlyPressOf(std::string{"\x1b["} + final);
-    ss3LetterKeys_[letter] = onlyPressOf(std::string{"\x1bO"} + final);
-  }
-}
+    : dialect_(dialect), encoding_(encoding) {}
 
 std::optional<KeyPress> KeyDecoder::onlyPressOf(std::string_view bytes) const {
   std::vector<DecodedInput> out;
@@ -697,18 +687,31 @@ std::optional<KeyPress> KeyDecoder::onlyPressOf(std::string_view bytes) const {
   return std::nullopt;
 }
 
-[[gnu::hot]] std::optional<KeyPress> KeyDecoder::keyAlone(
-    std::span<const std::uint8_t> bytes) const {
-  if (bytes.size() == 1 && bytes[0] < byteKeys_.size())
-    return byteKeys_[bytes[0]];
+std::optional<std::size_t> KeyDecoder::commonReadSlot(std::span<const std::uint8_t> bytes) {
+  constexpr std::size_t letters = 26;
+  if (bytes.size() == 1)
+    return bytes[0] < singleBytes && bytes[0] != escape ? std::optional<std::size_t>(bytes[0])
+                                                        : std::nullopt;
   if (bytes.size() != 3 || bytes[0] != escape || bytes[2] < 'A' || bytes[2] > 'Z')
     return std::nullopt;
   const std::size_t letter = bytes[2] - 'A';
   if (bytes[1] == '[')
-    return csiLetterKeys_[letter];
+    return singleBytes + letter;
   if (bytes[1] == 'O')
-    return ss3LetterKeys_[letter];
+    return singleBytes + letters + letter;
   return std::nullopt;
+}
+
+[[gnu::hot]] std::optional<KeyPress> KeyDecoder::keyAlone(std::span<const std::uint8_t> bytes) {
+  const std::optional<std::size_t> slot = commonReadSlot(bytes);
+  if (!slot)
+    return std::nullopt;
+  CommonRead& read = commonReads_[*slot];
+  if (!read.known) [[unlikely]] {
+    read.press = onlyPressOf({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    read.known = true;
+  }
+  return read.press;
 }
 
 std::vector<DecodedInput> KeyDecoder::feed(std::span<const std::uint8_t> bytes) {

@@ -57,8 +57,10 @@ class KeyDecoder {
  private:
   // The common reads, one key each, looked up without framing them: a byte other than
   // Escape, and Escape with '[' or 'O' and a capital letter (the cursor keys, Home, End, F1
-  // to F4). Nothing for any other read, or while bytes are held.
-  std::optional<KeyPress> keyAlone(std::span<const std::uint8_t> bytes) const;
+  // to F4). Nothing for any other read, or while bytes are held. Each meaning is found by
+  // the full decoding the first time it is read, and kept.
+  std::optional<KeyPress> keyAlone(std::span<const std::uint8_t> bytes);
+  static std::optional<std::size_t> commonReadSlot(std::span<const std::uint8_t> bytes);
   // What `bytes` mean read on their own when they are one key press and nothing else.
   std::optional<KeyPress> onlyPressOf(std::string_view bytes) const;
   void decodeHeld(std::vector<DecodedInput>& out);
@@ -70,10 +72,13 @@ class KeyDecoder {
   KeyDialect dialect_;
   InputEncoding encoding_;
   std::string held_;
-  // The meanings keyAlone() looks up, each found once by the full decoding.
-  std::array<std::optional<KeyPress>, 128> byteKeys_{};
-  std::array<std::optional<KeyPress>, 26> csiLetterKeys_{};
-  std::array<std::optional<KeyPress>, 26> ss3LetterKeys_{};
+  struct CommonRead {
+    bool known = false;
+    std::optional<KeyPress> press;
+  };
+  static constexpr std::size_t singleBytes = 128;
+  // The single bytes, then CSI and SS3 with each capital letter.
+  std::array<CommonRead, singleBytes + 2 * 26> commonReads_{};
 };
 
 }  // namespace zorabel
