@@ -446,8 +446,10 @@ struct Move {
 };
 
 // `best` becomes `candidate` where that is strictly shorter: of equals, the first weighed wins.
+// Out of line, as the other steps of weighing a move: one move weighs several forms, and one
+// copy of the code serves them all.
 template <typename Form>
-void keepShorter(Form& best, const Form& candidate) {
+[[gnu::noinline]] void keepShorter(Form& best, const Form& candidate) {
   if (candidate.length() < best.length())
     best = candidate;
 }
@@ -576,7 +578,7 @@ class Painter {
 
   // The cheapest way along the row from column `from` to `to`. A pending wrap is cleared
   // only by a carriage return or an absolute column.
-  Sideways horizontal(int from, int to, bool pending) const {
+  [[gnu::noinline]] Sideways horizontal(int from, int to, bool pending) const {
     Sideways best{Sideways::Form::home, to - 1};
     if (features_.columnAddress)
       keepShorter(best, {Sideways::Form::column, to});
@@ -617,6 +619,20 @@ class Painter {
         to.column == 1 && lineFeedStaysInside(at.row)) {
       return {};  // the next character wraps there by itself
     }
+    if (to.column == 1) {
+      // The start of this row or the next: a carriage return or a line feed or both is
+      // shorter than any other form.
+      if (to.row == at.row)
+        return {Move::Form::none, 0, 0, {Sideways::Form::home, 0}};
+      if (to.row == at.row + 1 && lineFeedStaysInside(at.row))
+        return {!pending && column == 1 ? Move::Form::feeds : Move::Form::returnFeeds, 1, 0, {}};
+    }
+    return weighedMove(at, to, pending, column);
+  }
+
+  // The shortest way from `at` to `to`, every form weighed.
+  [[gnu::noinline]] Move weighedMove(Position at, Position to, bool pending, int column) const {
+    const Move absolute{Move::Form::absolute, to.row, to.column, {}};
     Move best = absolute;
     if (to.row == at.row) {
       keepShorter(best, {Move::Form::none, 0, 0, horizontal(column, to.column, pending)});
