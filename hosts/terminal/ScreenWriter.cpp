@@ -314,9 +314,21 @@ std::size_t countLength(int n) {
   return n == 1 ? 3 : 3 + static_cast<std::size_t>(digitCount(n));
 }
 
-void appendCount(std::string& out, int n, char final) {
-  out += csiCount(n, final).view();
+// Every byte an update writes goes through here: one copy of the string's code to grow and
+// copy serves all the places that write.
+[[gnu::noinline]] void appendBytes(std::string& out, std::string_view bytes) {
+  out.append(bytes);
 }
+
+[[gnu::noinline]] void appendCount(std::string& out, int n, char final) {
+  appendBytes(out, csiCount(n, final).view());
+}
+
+// A carriage return and line feeds enough to cross the grid, the part of it a move needs
+// written as one piece.
+constexpr std::string_view returnAndFeeds = "\r\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n";
+static_assert(returnAndFeeds.size() == 1 + screenRows);
+constexpr std::string_view backspaces = "\b\b\b\b";
 
 // A cursor move along its row.
 struct Sideways {
@@ -349,7 +361,7 @@ struct Sideways {
       case Form::none:
         return;
       case Form::home:
-        out += '\r';
+        appendBytes(out, "\r");
         if (n > 0)
           appendCount(out, n, 'C');
         return;
@@ -360,7 +372,7 @@ struct Sideways {
         appendCount(out, n, 'C');
         return;
       case Form::back:
-        out.append(static_cast<std::size_t>(n), '\b');
+        appendBytes(out, backspaces.substr(0, static_cast<std::size_t>(n)));
         return;
       case Form::left:
         appendCount(out, n, 'D');
@@ -399,21 +411,20 @@ struct Move {
             address.append(";").appendNumber(column);
         }
         address += 'H';
-        out += address.view();
+        appendBytes(out, address.view());
         break;
       }
       case Form::row: {
         Sequence address(csi);
         address.appendNumber(n) += 'd';
-        out += address.view();
+        appendBytes(out, address.view());
         break;
       }
       case Form::returnFeeds:
-        out += '\r';
-        out.append(static_cast<std::size_t>(n), '\n');
+        appendBytes(out, returnAndFeeds.substr(0, static_cast<std::size_t>(n) + 1));
         break;
       case Form::feeds:
-        out.append(static_cast<std::size_t>(n), '\n');
+        appendBytes(out, returnAndFeeds.substr(1, static_cast<std::size_t>(n)));
         break;
       case Form::down:
         appendCount(out, n, 'B');
@@ -666,7 +677,7 @@ class Painter {
 
   void setPen(const Pen& pen) {
     if (shown_.pen != pen)
-      out_ += writer_.renditionChange(shown_.pen, pen).view();
+      appendBytes(out_, writer_.renditionChange(shown_.pen, pen).view());
     shown_.pen = pen;
   }
 
@@ -687,7 +698,7 @@ class Painter {
   void put(int row, int column, Cell cell) {
     moveTo({row, column}, Then::print);
     setPen(penFor(cell));
-    out_ += glyphOf(cell);
+    appendBytes(out_, glyphOf(cell));
     record(row, column, cell);
     advance(row, column + 1);
   }
@@ -761,7 +772,7 @@ class Painter {
     }
     if (column < first)
       return column;
-    out_.append(glyphs.data(), size);
+    appendBytes(out_, {glyphs.data(), size});
     recordRun(row, first, column, next);
     advance(row, column + 1);
     return column;
@@ -857,7 +868,7 @@ class Painter {
   void eraseToEnd(int row, int column, const CellRow& next, const Sequence& erase) {
     moveTo({row, column}, Then::erase);
     setPen(penFor(next[column - 1]));
-    out_ += erase.view();
+    appendBytes(out_, erase.view());
     recordRun(row, column, screenColumns, next);
   }
 
@@ -886,7 +897,7 @@ void Painter::paintRow(int row, const CellRow& next, const Columns& mask) {
     put(row, column, cell);
     const int repeats = features_.repeatCharacter ? repeatsAfter(next, column, last) : 0;
     if (repeatPays(cell, repeats)) {
-      out_ += csiCount(repeats, 'b').view();
+      appendCount(out_, repeats, 'b');
       recordRun(row, column + 1, column + repeats, next);
       advance(row, column + repeats + 1);
       column += repeats;
