@@ -286,7 +286,8 @@ Sequence backgroundParameter(int colour, ColourMode mode) {
   return out;
 }
 
-void addParameter(Sequence& params, std::string_view p) {
+// Out of line: a rendition is built of several parameters, each added by the same code.
+[[gnu::noinline]] void addParameter(Sequence& params, std::string_view p) {
   if (p.empty())
     return;
   if (!params.empty())
@@ -294,7 +295,7 @@ void addParameter(Sequence& params, std::string_view p) {
   params += p;
 }
 
-Sequence sgr(const Sequence& params) {
+[[gnu::noinline]] Sequence sgr(const Sequence& params) {
   Sequence out(csi);
   out += params;
   out += 'm';
@@ -1109,11 +1110,11 @@ ShortText<63> ScreenWriter::renditionChange(const std::optional<Pen>& from, cons
     return {};
   Sequence reset("0");
   if (to.bold)
-    reset += ";1";
+    addParameter(reset, "1");
   if (to.blink)
-    reset += ";5";
+    addParameter(reset, "5");
   if (to.reverse)
-    reset += ";7";
+    addParameter(reset, "7");
   addParameter(reset, foregroundParameters_[to.foreground].view());
   addParameter(reset, backgroundParameters_[to.background].view());
   if (reset.size() == 1)
