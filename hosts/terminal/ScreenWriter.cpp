@@ -676,7 +676,7 @@ class Painter {
     shown_.cursor = to;
   }
 
-  void setPen(const Pen& pen) {
+  [[gnu::noinline]] void setPen(const Pen& pen) {
     if (shown_.pen != pen)
       appendBytes(out_, writer_.renditionChange(shown_.pen, pen).view());
     shown_.pen = pen;
@@ -721,7 +721,7 @@ class Painter {
   std::size_t repeatCost(int n) const { return countLength(n); }
 
   // Cells after `column`, up to `last`, that equal the one there and may all be written again.
-  int repeatsAfter(const CellRow& next, int column, int last) const {
+  [[gnu::noinline]] int repeatsAfter(const CellRow& next, int column, int last) const {
     int n = 0;
     const Cell cell = next[column - 1];
     const std::uint32_t key = writer_.cellKey(cell);
@@ -780,15 +780,22 @@ class Painter {
   }
 
   // The cells of `row` from `first` to `last`, now shown as `next` has them.
-  void recordRun(int row, int first, int last, const CellRow& next) {
+  // Out of line: each update records runs from several places.
+  [[gnu::noinline]] void recordRun(int row, int first, int last, const CellRow& next) {
     std::memcpy(&shown_.cells[row - 1][first - 1], &next[first - 1],
                 static_cast<std::size_t>(last - first + 1) * sizeof(Cell));
+    if (shown_.stale[row - 1].any()) [[unlikely]]
+      freshen(row, first, last);
+    forgetHash(row);
+  }
+
+  // Columns `first` to `last` of `row` are stale no longer.
+  [[gnu::noinline]] void freshen(int row, int first, int last) {
     std::bitset<screenColumns> written;
     written.set();
     written >>= screenColumns - (last - first + 1);
     written <<= first - 1;
     shown_.stale[row - 1] &= ~written;
-    forgetHash(row);
   }
 
   // The general way would follow the cell in `column` with a repeat of it: one is cheaper
