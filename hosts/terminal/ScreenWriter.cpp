@@ -103,6 +103,7 @@ struct RowChange {
 
 constexpr int cellsPerWord = sizeof(std::uint64_t) / sizeof(Cell);
 static_assert(sizeof(CellRow) == screenColumns * sizeof(Cell) && screenColumns % cellsPerWord == 0);
+static_assert(sizeof(Cell) == sizeof(std::uint16_t) && cellsPerWord == 4);
 
 std::uint64_t wordAt(const CellRow& row, int column) {
   std::uint64_t word;
@@ -683,7 +684,7 @@ class Painter {
   }
 
   // The pen a cell needs: a blank keeps whatever foreground the pen has.
-  Pen penFor(Cell cell) const {
+  [[gnu::noinline]] Pen penFor(Cell cell) const {
     Pen look = writer_.look(cell.attribute);
     if (!isBlank(cell.character) || !shown_.pen)
       return look;
@@ -696,21 +697,17 @@ class Painter {
   // Every blank character's glyph is a space.
   std::string_view glyphOf(Cell cell) const { return writer_.glyph(cell.character); }
 
-  void put(int row, int column, Cell cell) {
+  // Writes the cell of `next` in `column`.
+  void put(int row, int column, const CellRow& next) {
+    const Cell cell = next[column - 1];
     moveTo({row, column}, Then::print);
     setPen(penFor(cell));
     appendBytes(out_, glyphOf(cell));
-    record(row, column, cell);
+    recordRun(row, column, column, next);
     advance(row, column + 1);
   }
 
   void forgetHash(int row) { shown_.hashed &= ~(1u << (row - 1)); }
-
-  void record(int row, int column, Cell cell) {
-    forgetHash(row);
-    shown_.cells[row - 1][column - 1] = cell;
-    shown_.stale[row - 1].reset(static_cast<std::size_t>(column - 1));
-  }
 
   void advance(int row, int column) {
     if (column > screenColumns && !features_.deferredWrap && gridSpansWidth())
@@ -819,7 +816,6 @@ class Painter {
     return look.background == pen.background && look.reverse == pen.reverse;
   }
 
-  // True when the cells from `column` to the end all show as one background.
   // The first column from which the cells to the end of the row all show one background
   // (and not reversed), so that erasing the rest of the row draws them; 81 when none.
   int blankTailStart(const CellRow& next) const {
@@ -830,9 +826,10 @@ class Painter {
     int column = screenColumns + 1;
     // Copies of the last cell qualify when it is a blank: they are passed over four at once.
     if (isBlank(next[screenColumns - 1].character)) {
-      CellRow copies;
-      copies.fill(next[screenColumns - 1]);
-      while (column > cellsPerWord && wordAt(next, column - 1 - cellsPerWord) == wordAt(copies, 0))
+      std::uint16_t lastCell;
+      std::memcpy(&lastCell, &next[screenColumns - 1], sizeof lastCell);
+      const std::uint64_t copies = lastCell * 0x0001000100010001ull;
+      while (column > cellsPerWord && wordAt(next, column - 1 - cellsPerWord) == copies)
         column -= cellsPerWord;
     }
     while (column > 1 && isBlank(next[column - 2].character) &&
@@ -902,7 +899,7 @@ void Painter::paintRow(int row, const CellRow& next, const Columns& mask) {
       }
     }
     const Cell cell = next[column - 1];
-    put(row, column, cell);
+    put(row, column, next);
     const int repeats = features_.repeatCharacter ? repeatsAfter(next, column, last) : 0;
     if (repeatPays(cell, repeats)) {
       appendCount(out_, repeats, 'b');
@@ -927,7 +924,7 @@ void Painter::paintRow(int row, const CellRow& next, const Columns& mask) {
           (*reprint <= shortestMove ||
            *reprint <= bestMove({row, following}, Then::print).length())) {
         for (int c = gapStart; c < following; ++c)
-          put(row, c, next[c - 1]);
+          put(row, c, next);
       }
     }
     column = following;
