@@ -288,7 +288,7 @@ Sequence backgroundParameter(int colour, ColourMode mode) {
 }
 
 // Out of line: a rendition is built of several parameters, each added by the same code.
-[[gnu::noinline]] void addParameter(Sequence& params, std::string_view p) {
+[[gnu::noinline, gnu::hot]] void addParameter(Sequence& params, std::string_view p) {
   if (p.empty())
     return;
   if (!params.empty())
@@ -296,7 +296,7 @@ Sequence backgroundParameter(int colour, ColourMode mode) {
   params += p;
 }
 
-[[gnu::noinline]] Sequence sgr(const Sequence& params) {
+[[gnu::noinline, gnu::hot]] Sequence sgr(const Sequence& params) {
   Sequence out(csi);
   out += params;
   out += 'm';
@@ -318,11 +318,14 @@ std::size_t countLength(int n) {
 
 // Every byte an update writes goes through here: one copy of the string's code to grow and
 // copy serves all the places that write.
-[[gnu::noinline]] void appendBytes(std::string& out, std::string_view bytes) {
+//
+// The code that every update runs is marked hot, and the linker keeps it together: an update
+// then touches few pages of code. What runs rarely is kept out of the way, marked cold.
+[[gnu::noinline, gnu::hot]] void appendBytes(std::string& out, std::string_view bytes) {
   out.append(bytes);
 }
 
-[[gnu::noinline]] void appendCount(std::string& out, int n, char final) {
+[[gnu::noinline, gnu::hot]] void appendCount(std::string& out, int n, char final) {
   appendBytes(out, csiCount(n, final).view());
 }
 
@@ -462,7 +465,7 @@ struct Move {
 // Out of line, as the other steps of weighing a move: one move weighs several forms, and one
 // copy of the code serves them all.
 template <typename Form>
-[[gnu::noinline]] void keepShorter(Form& best, const Form& candidate) {
+[[gnu::noinline, gnu::hot]] void keepShorter(Form& best, const Form& candidate) {
   if (candidate.length() < best.length())
     best = candidate;
 }
@@ -480,7 +483,7 @@ class Painter {
   Painter(const ScreenWriter& writer, ShownScreen& shown, std::string& out)
       : writer_(writer), features_(writer.features()), shown_(shown), out_(out) {}
 
-  void clearAll() {
+  [[gnu::noinline, gnu::cold]] void clearAll() {
     out_ += "\x1b[r";
     shown_.regionTop = 1;
     shown_.regionBottom = 0;
@@ -505,7 +508,7 @@ class Painter {
   }
 
   // Scrolls rows top..bottom up (count > 0) or down (count < 0).
-  void scrollBand(int top, int bottom, int count) {
+  [[gnu::noinline, gnu::hot]] void scrollBand(int top, int bottom, int count) {
     // Scrolling moves whole rows of the terminal and may fill those it exposes with the
     // current background, which must not reach the columns beyond the grid.
     if (!gridSpansWidth())
@@ -534,7 +537,7 @@ class Painter {
   }
 
   // Writes the cells of `row` set in `mask`, and what is cheaper to write along with them.
-  void paintRow(int row, const CellRow& next, const Columns& mask);
+  [[gnu::hot]] void paintRow(int row, const CellRow& next, const Columns& mask);
 
   bool lineFeedStaysInside(int row) const {
     return row < shownRows(shown_) && row != shown_.regionBottom;
@@ -591,7 +594,7 @@ class Painter {
 
   // The cheapest way along the row from column `from` to `to`. A pending wrap is cleared
   // only by a carriage return or an absolute column.
-  [[gnu::noinline]] Sideways horizontal(int from, int to, bool pending) const {
+  [[gnu::noinline, gnu::hot]] Sideways horizontal(int from, int to, bool pending) const {
     Sideways best{Sideways::Form::home, to - 1};
     if (features_.columnAddress)
       keepShorter(best, {Sideways::Form::column, to});
@@ -644,7 +647,8 @@ class Painter {
   }
 
   // The shortest way from `at` to `to`, every form weighed.
-  [[gnu::noinline]] Move weighedMove(Position at, Position to, bool pending, int column) const {
+  [[gnu::noinline, gnu::hot]] Move weighedMove(Position at, Position to, bool pending,
+                                               int column) const {
     const Move absolute{Move::Form::absolute, to.row, to.column, {}};
     Move best = absolute;
     if (to.row == at.row) {
@@ -671,20 +675,20 @@ class Painter {
     return best;
   }
 
-  void moveTo(Position to, Then then) {
+  [[gnu::noinline, gnu::hot]] void moveTo(Position to, Then then) {
     if (shown_.cursor != to)
       bestMove(to, then).appendTo(out_);
     shown_.cursor = to;
   }
 
-  [[gnu::noinline]] void setPen(const Pen& pen) {
+  [[gnu::noinline, gnu::hot]] void setPen(const Pen& pen) {
     if (shown_.pen != pen)
       appendBytes(out_, writer_.renditionChange(shown_.pen, pen).view());
     shown_.pen = pen;
   }
 
   // The pen a cell needs: a blank keeps whatever foreground the pen has.
-  [[gnu::noinline]] Pen penFor(Cell cell) const {
+  [[gnu::noinline, gnu::hot]] Pen penFor(Cell cell) const {
     Pen look = writer_.look(cell.attribute);
     if (!isBlank(cell.character) || !shown_.pen)
       return look;
@@ -718,7 +722,7 @@ class Painter {
   std::size_t repeatCost(int n) const { return countLength(n); }
 
   // Cells after `column`, up to `last`, that equal the one there and may all be written again.
-  [[gnu::noinline]] int repeatsAfter(const CellRow& next, int column, int last) const {
+  [[gnu::noinline, gnu::hot]] int repeatsAfter(const CellRow& next, int column, int last) const {
     int n = 0;
     const Cell cell = next[column - 1];
     const std::uint32_t key = writer_.cellKey(cell);
@@ -778,7 +782,7 @@ class Painter {
 
   // The cells of `row` from `first` to `last`, now shown as `next` has them.
   // Out of line: each update records runs from several places.
-  [[gnu::noinline]] void recordRun(int row, int first, int last, const CellRow& next) {
+  [[gnu::noinline, gnu::hot]] void recordRun(int row, int first, int last, const CellRow& next) {
     std::memcpy(&shown_.cells[row - 1][first - 1], &next[first - 1],
                 static_cast<std::size_t>(last - first + 1) * sizeof(Cell));
     if (shown_.stale[row - 1].any()) [[unlikely]]
@@ -787,7 +791,7 @@ class Painter {
   }
 
   // Columns `first` to `last` of `row` are stale no longer.
-  [[gnu::noinline]] void freshen(int row, int first, int last) {
+  [[gnu::noinline, gnu::cold]] void freshen(int row, int first, int last) {
     std::bitset<screenColumns> written;
     written.set();
     written >>= screenColumns - (last - first + 1);
@@ -943,8 +947,8 @@ long cellsCost(int count) {
   return count == 0 ? 0 : long{count} + 4;
 }
 
-RowChange rowChange(const ShownScreen& shown, int row, const CellRow& next,
-                    const ScreenWriter& writer) {
+[[gnu::hot]] RowChange rowChange(const ShownScreen& shown, int row, const CellRow& next,
+                                 const ScreenWriter& writer) {
   if (shown.stale[row].none() && sameBytes(shown.cells[row], next)) {
     RowChange same;
     same.identical = true;
@@ -954,8 +958,8 @@ RowChange rowChange(const ShownScreen& shown, int row, const CellRow& next,
 }
 
 // Cells of `row` that do not look like `blank`, a blank cell: a character never does.
-int cellsUnlike(const CellRow& row, const CellRow& blankRow, std::uint32_t blankKey,
-                const ScreenWriter& writer) {
+[[gnu::hot]] int cellsUnlike(const CellRow& row, const CellRow& blankRow, std::uint32_t blankKey,
+                             const ScreenWriter& writer) {
   int count = 0;
   for (int first = 0; first < screenColumns; first += 16) {
     const SixteenCells cells = compareSixteen<false>(blankRow.data() + first, row.data() + first);
@@ -971,9 +975,9 @@ int cellsUnlike(const CellRow& row, const CellRow& blankRow, std::uint32_t blank
 
 // The band of rows whose content moved up or down together, if scrolling it saves bytes.
 // `changes` says what each row costs when nothing moves, and which rows stay as they are.
-std::optional<BandMove> findBandMove(ShownScreen& shown, const CellGrid& next,
-                                     const std::array<RowChange, screenRows>& changes,
-                                     const ScreenWriter& writer) {
+[[gnu::hot]] std::optional<BandMove> findBandMove(ShownScreen& shown, const CellGrid& next,
+                                                  const std::array<RowChange, screenRows>& changes,
+                                                  const ScreenWriter& writer) {
   // A row that stays as it is has one hash for both.
   std::array<std::uint64_t, screenRows> shownHash{};
   std::array<std::uint64_t, screenRows> nextHash{};
@@ -1109,7 +1113,8 @@ ScreenWriter::ScreenWriter(const TerminalFeatures& features) : features_(feature
   }
 }
 
-ShortText<63> ScreenWriter::renditionChange(const std::optional<Pen>& from, const Pen& to) const {
+[[gnu::hot]] ShortText<63> ScreenWriter::renditionChange(const std::optional<Pen>& from,
+                                                         const Pen& to) const {
   if (from && *from == to)
     return {};
   Sequence reset("0");
@@ -1147,7 +1152,8 @@ ScreenUpdate ScreenWriter::update(const ShownScreen& shown, const CellGrid& next
   return result;
 }
 
-void ScreenWriter::update(ShownScreen& now, const CellGrid& next, std::string& bytes) const {
+[[gnu::hot]] void ScreenWriter::update(ShownScreen& now, const CellGrid& next,
+                                       std::string& bytes) const {
   constexpr std::string_view syncStart = "\x1b[?2026h";
   bytes.clear();
   if (features_.synchronizedOutput)
