@@ -235,7 +235,7 @@ bool sameBytes(const CellRow& a, const CellRow& b) {
 using Sequence = ShortText<63>;
 
 // "CSI n X", with n left out when it is 1.
-Sequence csiCount(int n, char final) {
+[[gnu::hot]] Sequence csiCount(int n, char final) {
   Sequence out(csi);
   if (n != 1)
     out.appendNumber(n);
@@ -513,26 +513,12 @@ class Painter {
     // current background, which must not reach the columns beyond the grid.
     if (!gridSpansWidth())
       usePlainPen();
-    if (shown_.regionTop != top || shown_.regionBottom != bottom) {
-      Sequence band(csi);
-      band.appendNumber(top) += ';';
-      band.appendNumber(bottom) += 'r';
-      out_ += band.view();
-      shown_.regionTop = top;
-      shown_.regionBottom = bottom;
-      shown_.cursor = Position{1, 1};  // setting the band homes the cursor
-    }
-    const int n = count > 0 ? count : -count;
-    if (features_.scrollUpDown) {
-      out_ += csiCount(n, count > 0 ? 'S' : 'T').view();
-    } else if (count > 0) {
-      moveTo({bottom, 1}, Then::erase);
-      out_ += std::string(static_cast<std::size_t>(n), '\n');
-    } else {
-      moveTo({top, 1}, Then::erase);
-      for (int i = 0; i < n; ++i)
-        out_ += "\x1bM";
-    }
+    if (shown_.regionTop != top || shown_.regionBottom != bottom)
+      setBand(top, bottom);
+    if (features_.scrollUpDown)
+      appendCount(out_, count > 0 ? count : -count, count > 0 ? 'S' : 'T');
+    else
+      scrollByMoves(top, bottom, count);
     shiftRows(top, bottom, count);
   }
 
@@ -555,8 +541,31 @@ class Painter {
 
   // The terminal's own colours; the pen is then not one the writer sets, so it is unknown.
   void usePlainPen() {
-    out_ += "\x1b[m";
+    appendBytes(out_, "\x1b[m");
     shown_.pen.reset();
+  }
+
+  [[gnu::noinline, gnu::hot]] void setBand(int top, int bottom) {
+    Sequence band(csi);
+    band.appendNumber(top) += ';';
+    band.appendNumber(bottom) += 'r';
+    appendBytes(out_, band.view());
+    shown_.regionTop = top;
+    shown_.regionBottom = bottom;
+    shown_.cursor = Position{1, 1};  // setting the band homes the cursor
+  }
+
+  // Scrolls the band by line feeds at its bottom or reverse ones at its top, for a terminal
+  // that cannot scroll it by count.
+  [[gnu::noinline, gnu::cold]] void scrollByMoves(int top, int bottom, int count) {
+    if (count > 0) {
+      moveTo({bottom, 1}, Then::erase);
+      out_ += std::string(static_cast<std::size_t>(count), '\n');
+    } else {
+      moveTo({top, 1}, Then::erase);
+      for (int i = 0; i < -count; ++i)
+        out_ += "\x1bM";
+    }
   }
 
   void shiftRows(int top, int bottom, int count) {
