@@ -1126,6 +1126,18 @@ ScreenWriter::ScreenWriter(const TerminalFeatures& features) : features_(feature
                                                          const Pen& to) const {
   if (from && *from == to)
     return {};
+  // Where no attribute changes, the colours that do are some of those a reset names after
+  // its "0": naming only them is the shorter.
+  if (from && from->bold == to.bold && from->blink == to.blink && from->reverse == to.reverse)
+    return sgr(stepParameters(*from, to));
+  const Sequence best = sgr(resetParameters(to));
+  if (!from)
+    return best;
+  const Sequence incremental = sgr(stepParameters(*from, to));
+  return incremental.size() < best.size() ? incremental : best;
+}
+
+ShortText<63> ScreenWriter::resetParameters(const Pen& to) const {
   Sequence reset("0");
   if (to.bold)
     addParameter(reset, "1");
@@ -1136,23 +1148,23 @@ ScreenWriter::ScreenWriter(const TerminalFeatures& features) : features_(feature
   addParameter(reset, foregroundParameters_[to.foreground].view());
   addParameter(reset, backgroundParameters_[to.background].view());
   if (reset.size() == 1)
-    reset = Sequence();  // "0" alone: the parameter may be left out
-  const Sequence best = sgr(reset);
-  if (!from)
-    return best;
+    return {};  // "0" alone: the parameter may be left out
+  return reset;
+}
+
+ShortText<63> ScreenWriter::stepParameters(const Pen& from, const Pen& to) const {
   Sequence step;
-  if (from->bold != to.bold)
+  if (from.bold != to.bold)
     addParameter(step, to.bold ? "1" : "22");
-  if (from->blink != to.blink)
+  if (from.blink != to.blink)
     addParameter(step, to.blink ? "5" : "25");
-  if (from->reverse != to.reverse)
+  if (from.reverse != to.reverse)
     addParameter(step, to.reverse ? "7" : "27");
-  if (from->foreground != to.foreground)
+  if (from.foreground != to.foreground)
     addParameter(step, foregroundParameters_[to.foreground].view());
-  if (from->background != to.background)
+  if (from.background != to.background)
     addParameter(step, backgroundParameters_[to.background].view());
-  const Sequence incremental = sgr(step);
-  return incremental.size() < best.size() ? incremental : best;
+  return step;
 }
 
 ScreenUpdate ScreenWriter::update(const ShownScreen& shown, const CellGrid& next) const {
