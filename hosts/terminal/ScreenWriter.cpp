@@ -234,11 +234,17 @@ bool sameBytes(const CellRow& a, const CellRow& b) {
 // line feeds down the whole grid.
 using Sequence = ShortText<63>;
 
+// Out of line: numbers go into sequences from several places, and the loop over their digits
+// is long once the compiler has unrolled it.
+[[gnu::noinline, gnu::hot]] Sequence& appendNumber(Sequence& out, int n) {
+  return out.appendNumber(n);
+}
+
 // "CSI n X", with n left out when it is 1.
 [[gnu::hot]] Sequence csiCount(int n, char final) {
   Sequence out(csi);
   if (n != 1)
-    out.appendNumber(n);
+    appendNumber(out, n);
   out += final;
   return out;
 }
@@ -411,9 +417,9 @@ struct Move {
       case Form::absolute: {
         Sequence address(csi);
         if (n != 1 || column != 1) {
-          address.appendNumber(n);
+          appendNumber(address, n);
           if (column != 1)
-            address.append(";").appendNumber(column);
+            appendNumber(address.append(";"), column);
         }
         address += 'H';
         appendBytes(out, address.view());
@@ -421,7 +427,7 @@ struct Move {
       }
       case Form::row: {
         Sequence address(csi);
-        address.appendNumber(n) += 'd';
+        appendNumber(address, n) += 'd';
         appendBytes(out, address.view());
         break;
       }
@@ -547,8 +553,8 @@ class Painter {
 
   [[gnu::noinline, gnu::hot]] void setBand(int top, int bottom) {
     Sequence band(csi);
-    band.appendNumber(top) += ';';
-    band.appendNumber(bottom) += 'r';
+    appendNumber(band, top) += ';';
+    appendNumber(band, bottom) += 'r';
     appendBytes(out_, band.view());
     shown_.regionTop = top;
     shown_.regionBottom = bottom;
@@ -871,23 +877,44 @@ class Painter {
     return cost;
   }
 
-  // How to erase from `column` to the end of the grid's row in the current background, when
-  // the terminal can: up to its edge only where that is column 80.
-  Sequence tailErase(int column) const {
+  // How long erasing from `column` to the end of the grid's row in the current background
+  // is, or 0 when the terminal cannot: up to its edge only where that is column 80, else
+  // "CSI n X".
+  std::size_t tailEraseLength(int column) const {
     if (!features_.backColourErase)
-      return {};
+      return 0;
     if (gridSpansWidth())
-      return Sequence("\x1b[K");
-    if (features_.eraseCharacters)
-      return csiCount(screenColumns + 1 - column, 'X');
-    return {};
+      return 3;
+    return features_.eraseCharacters ? countLength(screenColumns + 1 - column) : 0;
   }
 
-  void eraseToEnd(int row, int column, const CellRow& next, const Sequence& erase) {
+  // Erases from `column` to the end of the grid's row, as tailEraseLength says it can.
+  [[gnu::noinline, gnu::hot]] void eraseToEnd(int row, int column, const CellRow& next) {
     moveTo({row, column}, Then::erase);
     setPen(penFor(next[column - 1]));
-    appendBytes(out_, erase.view());
+    if (gridSpansWidth())
+      appendBytes(out_, "\x1b[K");
+    else
+      appendCount(out_, screenColumns + 1 - column, 'X');
     recordRun(row, column, screenColumns, next);
+  }
+
+  // Writes the gap's cells from `gapStart` up to the next one that differs, `following`,
+  // where that is no longer than moving past them.
+  [[gnu::noinline, gnu::hot]] void reprintGap(int row, int gapStart, int following,
+                                              const CellRow& next) {
+    // A move along the row takes three bytes at the least: a reprint as short wins unweighed.
+    // None takes more than an absolute address: a longer reprint loses unweighed.
+    constexpr std::size_t shortestMove = 3;
+    constexpr std::size_t longestMove = 8;  // CSI rr;ccH
+    static_assert(screenRows < 100 && screenColumns < 100);
+    const auto reprint = reprintCost(gapStart, following, next, longestMove);
+    if (reprint && *reprint <= longestMove &&
+        (*reprint <= shortestMove ||
+         *reprint <= bestMove({row, following}, Then::print).length())) {
+      for (int c = gapStart; c < following; ++c)
+        put(row, c, next);
+    }
   }
 
   const ScreenWriter& writer_;
@@ -905,9 +932,9 @@ void Painter::paintRow(int row, const CellRow& next, const Columns& mask) {
       const int n = last - column + 1;
       const std::size_t spaces =
           features_.repeatCharacter && n > 1 ? std::min<std::size_t>(n, 1 + repeatCost(n - 1)) : n;
-      const Sequence erase = tailErase(column);
-      if (!erase.empty() && spaces > erase.size() + 2) {
-        eraseToEnd(row, column, next, erase);
+      const std::size_t erase = tailEraseLength(column);
+      if (erase != 0 && spaces > erase + 2) {
+        eraseToEnd(row, column, next);
         return;
       }
     }
@@ -925,21 +952,8 @@ void Painter::paintRow(int row, const CellRow& next, const Columns& mask) {
     const int following = nextDifference(mask, column + 1);
     if (following == 0)
       return;
-    const int gapStart = column + 1;
-    if (following > gapStart) {
-      // A move along the row takes three bytes at the least: a reprint as short wins unweighed.
-      // None takes more than an absolute address: a longer reprint loses unweighed.
-      constexpr std::size_t shortestMove = 3;
-      constexpr std::size_t longestMove = 8;  // CSI rr;ccH
-      static_assert(screenRows < 100 && screenColumns < 100);
-      const auto reprint = reprintCost(gapStart, following, next, longestMove);
-      if (reprint && *reprint <= longestMove &&
-          (*reprint <= shortestMove ||
-           *reprint <= bestMove({row, following}, Then::print).length())) {
-        for (int c = gapStart; c < following; ++c)
-          put(row, c, next);
-      }
-    }
+    if (following > column + 1)
+      reprintGap(row, column + 1, following, next);
     column = following;
   }
 }
@@ -980,6 +994,20 @@ long cellsCost(int count) {
     }
   }
   return count;
+}
+
+// What writing `row` costs once a scroll has blanked it in the current background.
+[[gnu::noinline, gnu::hot]] long costOnceBlanked(const ShownScreen& shown, const CellRow& row,
+                                                 const ScreenWriter& writer) {
+  // In a terminal wider than the grid, scrolling starts from its own colours: see scrollBand.
+  const bool exact = writer.features().backColourErase && shown.pen && !shown.pen->reverse &&
+                     shown.size.columns == screenColumns;
+  if (!exact)
+    return cellsCost(screenColumns);
+  const Cell blankCell{' ', static_cast<std::uint8_t>(shown.pen->background << 4 | 7)};
+  CellRow blankCells;
+  blankCells.fill(blankCell);
+  return cellsCost(cellsUnlike(row, blankCells, writer.cellKey(blankCell), writer));
 }
 
 // The band of rows whose content moved up or down together, if scrolling it saves bytes.
@@ -1037,21 +1065,12 @@ long cellsCost(int count) {
     stayBefore[r + 1] = stayBefore[r] + cellsCost(changes[r].count);
   const auto stayed = [&](int first, int last) { return stayBefore[last] - stayBefore[first - 1]; };
 
-  const std::uint8_t background = shown.pen ? shown.pen->background : 0;
-  // In a terminal wider than the grid, scrolling starts from its own colours: see scrollBand.
-  const bool exact = writer.features().backColourErase && shown.pen && !shown.pen->reverse &&
-                     shown.size.columns == screenColumns;
-  const Cell blankCell{' ', static_cast<std::uint8_t>(background << 4 | 7)};
-  const std::uint32_t blankKey = writer.cellKey(blankCell);
-  CellRow blankCells;
-  blankCells.fill(blankCell);
   // What a row costs after it is blanked; worked out only for the rows a band exposes.
   std::array<long, screenRows> blankCosts{};
   std::uint32_t blankCostKnown = 0;
   const auto blankCost = [&](int r) {
     if ((blankCostKnown >> r & 1) == 0) {
-      const int count = exact ? cellsUnlike(next[r], blankCells, blankKey, writer) : screenColumns;
-      blankCosts[r] = cellsCost(count);
+      blankCosts[r] = costOnceBlanked(shown, next[r], writer);
       blankCostKnown |= 1u << r;
     }
     return blankCosts[r];
@@ -1178,7 +1197,7 @@ ScreenUpdate ScreenWriter::update(const ShownScreen& shown, const CellGrid& next
   constexpr std::string_view syncStart = "\x1b[?2026h";
   bytes.clear();
   if (features_.synchronizedOutput)
-    bytes += syncStart;
+    appendBytes(bytes, syncStart);
   const std::size_t start = bytes.size();
   Painter painter(*this, now, bytes);
   if (!now.known)
@@ -1206,7 +1225,7 @@ ScreenUpdate ScreenWriter::update(const ShownScreen& shown, const CellGrid& next
   if (bytes.size() == start)
     bytes.clear();
   else if (features_.synchronizedOutput)
-    bytes += "\x1b[?2026l";
+    appendBytes(bytes, "\x1b[?2026l");
 }
 
 // Blanks on black in the terminal's own colours (the pen unknown after them), the rest exact;
