@@ -823,7 +823,7 @@ class Painter {
   }
 
   // Writing `repeats` copies of `cell` as one repeat is shorter than writing them.
-  bool repeatPays(Cell cell, int repeats) const {
+  [[gnu::noinline, gnu::hot]] bool repeatPays(Cell cell, int repeats) const {
     return repeats > 0 && repeatCost(repeats) < glyphOf(cell).size() * repeats;
   }
 
