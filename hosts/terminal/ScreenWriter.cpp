@@ -219,7 +219,8 @@ RowChange differences(const CellRow& shown, const std::bitset<screenColumns>& st
 
 // Rows that moved are found by their bytes: the browser moves rows, it does not repaint them.
 // A collision costs bytes only: the rows are still compared cell by cell when painted.
-std::uint64_t rowHash(const CellRow& row) {
+// Out of line: a row is hashed from several places.
+[[gnu::noinline, gnu::hot]] std::uint64_t rowHash(const CellRow& row) {
   std::uint64_t hash = 14695981039346656037ull;
   for (int column = 0; column < screenColumns; column += cellsPerWord)
     hash = (hash ^ wordAt(row, column)) * 1099511628211ull;
