@@ -738,12 +738,26 @@ class Painter {
   std::size_t repeatCost(int n) const { return countLength(n); }
 
   // Cells after `column`, up to `last`, that equal the one there and may all be written again.
+  // Copies of its bytes are passed over first: mostly, they are all there is.
   [[gnu::noinline, gnu::hot]] int repeatsAfter(const CellRow& next, int column, int last) const {
-    int n = 0;
+    const Cell cell = next[column - 1];
+    int c = column + 1;
+    while (c <= last && next[c - 1] == cell)
+      ++c;
+    if (c <= last && (next[c - 1].character == cell.character ||
+                      (isBlank(next[c - 1].character) && isBlank(cell.character))))
+      return repeatsLookingAlike(next, column, c, last);
+    return c - column - 1;
+  }
+
+  // repeatsAfter from column `from` on, where a cell that is not a copy may still look like one.
+  [[gnu::noinline]] int repeatsLookingAlike(const CellRow& next, int column, int from,
+                                            int last) const {
+    int n = from - column - 1;
     const Cell cell = next[column - 1];
     const std::uint32_t key = writer_.cellKey(cell);
     const Pen pen = penFor(cell);
-    for (int c = column + 1; c <= last; ++c, ++n) {
+    for (int c = from; c <= last; ++c, ++n) {
       const Cell other = next[c - 1];
       if (other == cell)
         continue;
