@@ -996,11 +996,13 @@ long cellsCost(int count) {
 }
 
 // Cells of `row` that do not look like `blank`, a blank cell: a character never does.
-[[gnu::hot]] int cellsUnlike(const CellRow& row, const CellRow& blankRow, std::uint32_t blankKey,
-                             const ScreenWriter& writer) {
+[[gnu::hot]] int cellsUnlike(const CellRow& row, Cell blank, const ScreenWriter& writer) {
+  std::array<Cell, 16> blanks;
+  blanks.fill(blank);
+  const std::uint32_t blankKey = writer.cellKey(blank);
   int count = 0;
   for (int first = 0; first < screenColumns; first += 16) {
-    const SixteenCells cells = compareSixteen<false>(blankRow.data() + first, row.data() + first);
+    const SixteenCells cells = compareSixteen<false>(blanks.data(), row.data() + first);
     const std::uint32_t characters = cells.differ & ~cells.unsure;
     count += bitCount(characters);
     for (std::uint32_t unsure = cells.unsure; unsure != 0; unsure &= unsure - 1) {
@@ -1020,9 +1022,7 @@ long cellsCost(int count) {
   if (!exact)
     return cellsCost(screenColumns);
   const Cell blankCell{' ', static_cast<std::uint8_t>(shown.pen->background << 4 | 7)};
-  CellRow blankCells;
-  blankCells.fill(blankCell);
-  return cellsCost(cellsUnlike(row, blankCells, writer.cellKey(blankCell), writer));
+  return cellsCost(cellsUnlike(row, blankCell, writer));
 }
 
 // The band of rows whose content moved up or down together, if scrolling it saves bytes.
