@@ -718,7 +718,7 @@ class Painter {
   std::string_view glyphOf(Cell cell) const { return writer_.glyph(cell.character); }
 
   // Writes the cell of `next` in `column`.
-  void put(int row, int column, const CellRow& next) {
+  [[gnu::noinline, gnu::hot]] void put(int row, int column, const CellRow& next) {
     const Cell cell = next[column - 1];
     moveTo({row, column}, Then::print);
     setPen(penFor(cell));
