@@ -14,6 +14,10 @@
 
 namespace zorabel {
 
+// An update runs once a key, its code not in the processor's caches: it costs by the lines and
+// pages of code it runs more than by its instructions. So the code that common updates run is
+// marked hot, and the linker keeps it together; what runs rarely is marked cold, out of the
+// way. Helpers that several places call are kept out of line, so that one copy serves them all.
 namespace {
 
 constexpr char csi[] = "\x1b[";
@@ -323,11 +327,8 @@ std::size_t countLength(int n) {
   return n == 1 ? 3 : 3 + static_cast<std::size_t>(digitCount(n));
 }
 
-// Every byte an update writes goes through here: one copy of the string's code to grow and
-// copy serves all the places that write.
-//
-// The code that every update runs is marked hot, and the linker keeps it together: an update
-// then touches few pages of code. What runs rarely is kept out of the way, marked cold.
+// The bytes of common updates go through here: one copy of the string's code to grow and copy
+// serves all the places that write them.
 [[gnu::noinline, gnu::hot]] void appendBytes(std::string& out, std::string_view bytes) {
   out.append(bytes);
 }
