@@ -14,6 +14,10 @@
 
 namespace zorabel {
 
+// An update runs once a key, its code not in the processor's caches: it costs by the lines and
+// pages of code it runs more than by its instructions. So the code that common updates run is
+// marked hot, and the linker keeps it together; what runs rarely is marked cold, out of the
+// way. Helpers that several places call are kept out of line, so that one copy serves them all.
 namespace {
 
 constexpr char csi[] = "\x1b[";
@@ -103,6 +107,7 @@ struct RowChange {
 
 constexpr int cellsPerWord = sizeof(std::uint64_t) / sizeof(Cell);
 static_assert(sizeof(CellRow) == screenColumns * sizeof(Cell) && screenColumns % cellsPerWord == 0);
+static_assert(sizeof(Cell) == sizeof(std::uint16_t) && cellsPerWord == 4);
 
 std::uint64_t wordAt(const CellRow& row, int column) {
   std::uint64_t word;
@@ -218,7 +223,8 @@ RowChange differences(const CellRow& shown, const std::bitset<screenColumns>& st
 
 // Rows that moved are found by their bytes: the browser moves rows, it does not repaint them.
 // A collision costs bytes only: the rows are still compared cell by cell when painted.
-std::uint64_t rowHash(const CellRow& row) {
+// Out of line: a row is hashed from several places.
+[[gnu::noinline, gnu::hot]] std::uint64_t rowHash(const CellRow& row) {
   std::uint64_t hash = 14695981039346656037ull;
   for (int column = 0; column < screenColumns; column += cellsPerWord)
     hash = (hash ^ wordAt(row, column)) * 1099511628211ull;
@@ -233,11 +239,17 @@ bool sameBytes(const CellRow& a, const CellRow& b) {
 // line feeds down the whole grid.
 using Sequence = ShortText<63>;
 
+// Out of line: numbers go into sequences from several places, and the loop over their digits
+// is long once the compiler has unrolled it.
+[[gnu::noinline, gnu::hot]] Sequence& appendNumber(Sequence& out, int n) {
+  return out.appendNumber(n);
+}
+
 // "CSI n X", with n left out when it is 1.
-Sequence csiCount(int n, char final) {
+[[gnu::hot]] Sequence csiCount(int n, char final) {
   Sequence out(csi);
   if (n != 1)
-    out.appendNumber(n);
+    appendNumber(out, n);
   out += final;
   return out;
 }
@@ -286,7 +298,8 @@ Sequence backgroundParameter(int colour, ColourMode mode) {
   return out;
 }
 
-void addParameter(Sequence& params, std::string_view p) {
+// Out of line: a rendition is built of several parameters, each added by the same code.
+[[gnu::noinline, gnu::hot]] void addParameter(Sequence& params, std::string_view p) {
   if (p.empty())
     return;
   if (!params.empty())
@@ -294,7 +307,7 @@ void addParameter(Sequence& params, std::string_view p) {
   params += p;
 }
 
-Sequence sgr(const Sequence& params) {
+[[gnu::noinline, gnu::hot]] Sequence sgr(const Sequence& params) {
   Sequence out(csi);
   out += params;
   out += 'm';
@@ -314,9 +327,21 @@ std::size_t countLength(int n) {
   return n == 1 ? 3 : 3 + static_cast<std::size_t>(digitCount(n));
 }
 
-void appendCount(std::string& out, int n, char final) {
-  out += csiCount(n, final).view();
+// The bytes of common updates go through here: one copy of the string's code to grow and copy
+// serves all the places that write them.
+[[gnu::noinline, gnu::hot]] void appendBytes(std::string& out, std::string_view bytes) {
+  out.append(bytes);
 }
+
+[[gnu::noinline, gnu::hot]] void appendCount(std::string& out, int n, char final) {
+  appendBytes(out, csiCount(n, final).view());
+}
+
+// A carriage return and line feeds enough to cross the grid, the part of it a move needs
+// written as one piece.
+constexpr std::string_view returnAndFeeds = "\r\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n";
+static_assert(returnAndFeeds.size() == 1 + screenRows);
+constexpr std::string_view backspaces = "\b\b\b\b";
 
 // A cursor move along its row.
 struct Sideways {
@@ -349,7 +374,7 @@ struct Sideways {
       case Form::none:
         return;
       case Form::home:
-        out += '\r';
+        appendBytes(out, "\r");
         if (n > 0)
           appendCount(out, n, 'C');
         return;
@@ -360,7 +385,7 @@ struct Sideways {
         appendCount(out, n, 'C');
         return;
       case Form::back:
-        out.append(static_cast<std::size_t>(n), '\b');
+        appendBytes(out, backspaces.substr(0, static_cast<std::size_t>(n)));
         return;
       case Form::left:
         appendCount(out, n, 'D');
@@ -394,26 +419,25 @@ struct Move {
       case Form::absolute: {
         Sequence address(csi);
         if (n != 1 || column != 1) {
-          address.appendNumber(n);
+          appendNumber(address, n);
           if (column != 1)
-            address.append(";").appendNumber(column);
+            appendNumber(address.append(";"), column);
         }
         address += 'H';
-        out += address.view();
+        appendBytes(out, address.view());
         break;
       }
       case Form::row: {
         Sequence address(csi);
-        address.appendNumber(n) += 'd';
-        out += address.view();
+        appendNumber(address, n) += 'd';
+        appendBytes(out, address.view());
         break;
       }
       case Form::returnFeeds:
-        out += '\r';
-        out.append(static_cast<std::size_t>(n), '\n');
+        appendBytes(out, returnAndFeeds.substr(0, static_cast<std::size_t>(n) + 1));
         break;
       case Form::feeds:
-        out.append(static_cast<std::size_t>(n), '\n');
+        appendBytes(out, returnAndFeeds.substr(1, static_cast<std::size_t>(n)));
         break;
       case Form::down:
         appendCount(out, n, 'B');
@@ -446,8 +470,10 @@ struct Move {
 };
 
 // `best` becomes `candidate` where that is strictly shorter: of equals, the first weighed wins.
+// Out of line, as the other steps of weighing a move: one move weighs several forms, and one
+// copy of the code serves them all.
 template <typename Form>
-void keepShorter(Form& best, const Form& candidate) {
+[[gnu::noinline, gnu::hot]] void keepShorter(Form& best, const Form& candidate) {
   if (candidate.length() < best.length())
     best = candidate;
 }
@@ -465,7 +491,7 @@ class Painter {
   Painter(const ScreenWriter& writer, ShownScreen& shown, std::string& out)
       : writer_(writer), features_(writer.features()), shown_(shown), out_(out) {}
 
-  void clearAll() {
+  [[gnu::noinline, gnu::cold]] void clearAll() {
     out_ += "\x1b[r";
     shown_.regionTop = 1;
     shown_.regionBottom = 0;
@@ -490,36 +516,22 @@ class Painter {
   }
 
   // Scrolls rows top..bottom up (count > 0) or down (count < 0).
-  void scrollBand(int top, int bottom, int count) {
+  [[gnu::noinline, gnu::hot]] void scrollBand(int top, int bottom, int count) {
     // Scrolling moves whole rows of the terminal and may fill those it exposes with the
     // current background, which must not reach the columns beyond the grid.
     if (!gridSpansWidth())
       usePlainPen();
-    if (shown_.regionTop != top || shown_.regionBottom != bottom) {
-      Sequence band(csi);
-      band.appendNumber(top) += ';';
-      band.appendNumber(bottom) += 'r';
-      out_ += band.view();
-      shown_.regionTop = top;
-      shown_.regionBottom = bottom;
-      shown_.cursor = Position{1, 1};  // setting the band homes the cursor
-    }
-    const int n = count > 0 ? count : -count;
-    if (features_.scrollUpDown) {
-      out_ += csiCount(n, count > 0 ? 'S' : 'T').view();
-    } else if (count > 0) {
-      moveTo({bottom, 1}, Then::erase);
-      out_ += std::string(static_cast<std::size_t>(n), '\n');
-    } else {
-      moveTo({top, 1}, Then::erase);
-      for (int i = 0; i < n; ++i)
-        out_ += "\x1bM";
-    }
+    if (shown_.regionTop != top || shown_.regionBottom != bottom)
+      setBand(top, bottom);
+    if (features_.scrollUpDown)
+      appendCount(out_, count > 0 ? count : -count, count > 0 ? 'S' : 'T');
+    else
+      scrollByMoves(top, bottom, count);
     shiftRows(top, bottom, count);
   }
 
   // Writes the cells of `row` set in `mask`, and what is cheaper to write along with them.
-  void paintRow(int row, const CellRow& next, const Columns& mask);
+  [[gnu::hot]] void paintRow(int row, const CellRow& next, const Columns& mask);
 
   bool lineFeedStaysInside(int row) const {
     return row < shownRows(shown_) && row != shown_.regionBottom;
@@ -537,8 +549,31 @@ class Painter {
 
   // The terminal's own colours; the pen is then not one the writer sets, so it is unknown.
   void usePlainPen() {
-    out_ += "\x1b[m";
+    appendBytes(out_, "\x1b[m");
     shown_.pen.reset();
+  }
+
+  [[gnu::noinline, gnu::hot]] void setBand(int top, int bottom) {
+    Sequence band(csi);
+    appendNumber(band, top) += ';';
+    appendNumber(band, bottom) += 'r';
+    appendBytes(out_, band.view());
+    shown_.regionTop = top;
+    shown_.regionBottom = bottom;
+    shown_.cursor = Position{1, 1};  // setting the band homes the cursor
+  }
+
+  // Scrolls the band by line feeds at its bottom or reverse ones at its top, for a terminal
+  // that cannot scroll it by count.
+  [[gnu::noinline, gnu::cold]] void scrollByMoves(int top, int bottom, int count) {
+    if (count > 0) {
+      moveTo({bottom, 1}, Then::erase);
+      out_ += std::string(static_cast<std::size_t>(count), '\n');
+    } else {
+      moveTo({top, 1}, Then::erase);
+      for (int i = 0; i < -count; ++i)
+        out_ += "\x1bM";
+    }
   }
 
   void shiftRows(int top, int bottom, int count) {
@@ -576,7 +611,7 @@ class Painter {
 
   // The cheapest way along the row from column `from` to `to`. A pending wrap is cleared
   // only by a carriage return or an absolute column.
-  Sideways horizontal(int from, int to, bool pending) const {
+  [[gnu::noinline, gnu::hot]] Sideways horizontal(int from, int to, bool pending) const {
     Sideways best{Sideways::Form::home, to - 1};
     if (features_.columnAddress)
       keepShorter(best, {Sideways::Form::column, to});
@@ -617,6 +652,21 @@ class Painter {
         to.column == 1 && lineFeedStaysInside(at.row)) {
       return {};  // the next character wraps there by itself
     }
+    if (to.column == 1) {
+      // The start of this row or the next: a carriage return or a line feed or both is
+      // shorter than any other form.
+      if (to.row == at.row)
+        return {Move::Form::none, 0, 0, {Sideways::Form::home, 0}};
+      if (to.row == at.row + 1 && lineFeedStaysInside(at.row))
+        return {!pending && column == 1 ? Move::Form::feeds : Move::Form::returnFeeds, 1, 0, {}};
+    }
+    return weighedMove(at, to, pending, column);
+  }
+
+  // The shortest way from `at` to `to`, every form weighed.
+  [[gnu::noinline, gnu::hot]] Move weighedMove(Position at, Position to, bool pending,
+                                               int column) const {
+    const Move absolute{Move::Form::absolute, to.row, to.column, {}};
     Move best = absolute;
     if (to.row == at.row) {
       keepShorter(best, {Move::Form::none, 0, 0, horizontal(column, to.column, pending)});
@@ -642,20 +692,20 @@ class Painter {
     return best;
   }
 
-  void moveTo(Position to, Then then) {
+  [[gnu::noinline, gnu::hot]] void moveTo(Position to, Then then) {
     if (shown_.cursor != to)
       bestMove(to, then).appendTo(out_);
     shown_.cursor = to;
   }
 
-  void setPen(const Pen& pen) {
+  [[gnu::noinline, gnu::hot]] void setPen(const Pen& pen) {
     if (shown_.pen != pen)
-      out_ += writer_.renditionChange(shown_.pen, pen).view();
+      appendBytes(out_, writer_.renditionChange(shown_.pen, pen).view());
     shown_.pen = pen;
   }
 
   // The pen a cell needs: a blank keeps whatever foreground the pen has.
-  Pen penFor(Cell cell) const {
+  [[gnu::noinline, gnu::hot]] Pen penFor(Cell cell) const {
     Pen look = writer_.look(cell.attribute);
     if (!isBlank(cell.character) || !shown_.pen)
       return look;
@@ -668,21 +718,17 @@ class Painter {
   // Every blank character's glyph is a space.
   std::string_view glyphOf(Cell cell) const { return writer_.glyph(cell.character); }
 
-  void put(int row, int column, Cell cell) {
+  // Writes the cell of `next` in `column`.
+  [[gnu::noinline, gnu::hot]] void put(int row, int column, const CellRow& next) {
+    const Cell cell = next[column - 1];
     moveTo({row, column}, Then::print);
     setPen(penFor(cell));
-    out_ += glyphOf(cell);
-    record(row, column, cell);
+    appendBytes(out_, glyphOf(cell));
+    recordRun(row, column, column, next);
     advance(row, column + 1);
   }
 
   void forgetHash(int row) { shown_.hashed &= ~(1u << (row - 1)); }
-
-  void record(int row, int column, Cell cell) {
-    forgetHash(row);
-    shown_.cells[row - 1][column - 1] = cell;
-    shown_.stale[row - 1].reset(static_cast<std::size_t>(column - 1));
-  }
 
   void advance(int row, int column) {
     if (column > screenColumns && !features_.deferredWrap && gridSpansWidth())
@@ -693,12 +739,26 @@ class Painter {
   std::size_t repeatCost(int n) const { return countLength(n); }
 
   // Cells after `column`, up to `last`, that equal the one there and may all be written again.
-  int repeatsAfter(const CellRow& next, int column, int last) const {
-    int n = 0;
+  // Copies of its bytes are passed over first: mostly, they are all there is.
+  [[gnu::noinline, gnu::hot]] int repeatsAfter(const CellRow& next, int column, int last) const {
+    const Cell cell = next[column - 1];
+    int c = column + 1;
+    while (c <= last && next[c - 1] == cell)
+      ++c;
+    if (c <= last && (next[c - 1].character == cell.character ||
+                      (isBlank(next[c - 1].character) && isBlank(cell.character))))
+      return repeatsLookingAlike(next, column, c, last);
+    return c - column - 1;
+  }
+
+  // repeatsAfter from column `from` on, where a cell that is not a copy may still look like one.
+  [[gnu::noinline]] int repeatsLookingAlike(const CellRow& next, int column, int from,
+                                            int last) const {
+    int n = from - column - 1;
     const Cell cell = next[column - 1];
     const std::uint32_t key = writer_.cellKey(cell);
     const Pen pen = penFor(cell);
-    for (int c = column + 1; c <= last; ++c, ++n) {
+    for (int c = from; c <= last; ++c, ++n) {
       const Cell other = next[c - 1];
       if (other == cell)
         continue;
@@ -745,22 +805,29 @@ class Painter {
     }
     if (column < first)
       return column;
-    out_.append(glyphs.data(), size);
+    appendBytes(out_, {glyphs.data(), size});
     recordRun(row, first, column, next);
     advance(row, column + 1);
     return column;
   }
 
   // The cells of `row` from `first` to `last`, now shown as `next` has them.
-  void recordRun(int row, int first, int last, const CellRow& next) {
+  // Out of line: each update records runs from several places.
+  [[gnu::noinline, gnu::hot]] void recordRun(int row, int first, int last, const CellRow& next) {
     std::memcpy(&shown_.cells[row - 1][first - 1], &next[first - 1],
                 static_cast<std::size_t>(last - first + 1) * sizeof(Cell));
+    if (shown_.stale[row - 1].any()) [[unlikely]]
+      freshen(row, first, last);
+    forgetHash(row);
+  }
+
+  // Columns `first` to `last` of `row` are stale no longer.
+  [[gnu::noinline, gnu::cold]] void freshen(int row, int first, int last) {
     std::bitset<screenColumns> written;
     written.set();
     written >>= screenColumns - (last - first + 1);
     written <<= first - 1;
     shown_.stale[row - 1] &= ~written;
-    forgetHash(row);
   }
 
   // The general way would follow the cell in `column` with a repeat of it: one is cheaper
@@ -772,7 +839,7 @@ class Painter {
   }
 
   // Writing `repeats` copies of `cell` as one repeat is shorter than writing them.
-  bool repeatPays(Cell cell, int repeats) const {
+  [[gnu::noinline, gnu::hot]] bool repeatPays(Cell cell, int repeats) const {
     return repeats > 0 && repeatCost(repeats) < glyphOf(cell).size() * repeats;
   }
 
@@ -784,7 +851,6 @@ class Painter {
     return look.background == pen.background && look.reverse == pen.reverse;
   }
 
-  // True when the cells from `column` to the end all show as one background.
   // The first column from which the cells to the end of the row all show one background
   // (and not reversed), so that erasing the rest of the row draws them; 81 when none.
   int blankTailStart(const CellRow& next) const {
@@ -795,9 +861,10 @@ class Painter {
     int column = screenColumns + 1;
     // Copies of the last cell qualify when it is a blank: they are passed over four at once.
     if (isBlank(next[screenColumns - 1].character)) {
-      CellRow copies;
-      copies.fill(next[screenColumns - 1]);
-      while (column > cellsPerWord && wordAt(next, column - 1 - cellsPerWord) == wordAt(copies, 0))
+      std::uint16_t lastCell;
+      std::memcpy(&lastCell, &next[screenColumns - 1], sizeof lastCell);
+      const std::uint64_t copies = lastCell * 0x0001000100010001ull;
+      while (column > cellsPerWord && wordAt(next, column - 1 - cellsPerWord) == copies)
         column -= cellsPerWord;
     }
     while (column > 1 && isBlank(next[column - 2].character) &&
@@ -826,23 +893,44 @@ class Painter {
     return cost;
   }
 
-  // How to erase from `column` to the end of the grid's row in the current background, when
-  // the terminal can: up to its edge only where that is column 80.
-  Sequence tailErase(int column) const {
+  // How long erasing from `column` to the end of the grid's row in the current background
+  // is, or 0 when the terminal cannot: up to its edge only where that is column 80, else
+  // "CSI n X".
+  std::size_t tailEraseLength(int column) const {
     if (!features_.backColourErase)
-      return {};
+      return 0;
     if (gridSpansWidth())
-      return Sequence("\x1b[K");
-    if (features_.eraseCharacters)
-      return csiCount(screenColumns + 1 - column, 'X');
-    return {};
+      return 3;
+    return features_.eraseCharacters ? countLength(screenColumns + 1 - column) : 0;
   }
 
-  void eraseToEnd(int row, int column, const CellRow& next, const Sequence& erase) {
+  // Erases from `column` to the end of the grid's row, as tailEraseLength says it can.
+  [[gnu::noinline, gnu::hot]] void eraseToEnd(int row, int column, const CellRow& next) {
     moveTo({row, column}, Then::erase);
     setPen(penFor(next[column - 1]));
-    out_ += erase.view();
+    if (gridSpansWidth())
+      appendBytes(out_, "\x1b[K");
+    else
+      appendCount(out_, screenColumns + 1 - column, 'X');
     recordRun(row, column, screenColumns, next);
+  }
+
+  // Writes the gap's cells from `gapStart` up to the next one that differs, `following`,
+  // where that is no longer than moving past them.
+  [[gnu::noinline, gnu::hot]] void reprintGap(int row, int gapStart, int following,
+                                              const CellRow& next) {
+    // A move along the row takes three bytes at the least: a reprint as short wins unweighed.
+    // None takes more than an absolute address: a longer reprint loses unweighed.
+    constexpr std::size_t shortestMove = 3;
+    constexpr std::size_t longestMove = 8;  // CSI rr;ccH
+    static_assert(screenRows < 100 && screenColumns < 100);
+    const auto reprint = reprintCost(gapStart, following, next, longestMove);
+    if (reprint && *reprint <= longestMove &&
+        (*reprint <= shortestMove ||
+         *reprint <= bestMove({row, following}, Then::print).length())) {
+      for (int c = gapStart; c < following; ++c)
+        put(row, c, next);
+    }
   }
 
   const ScreenWriter& writer_;
@@ -860,17 +948,17 @@ void Painter::paintRow(int row, const CellRow& next, const Columns& mask) {
       const int n = last - column + 1;
       const std::size_t spaces =
           features_.repeatCharacter && n > 1 ? std::min<std::size_t>(n, 1 + repeatCost(n - 1)) : n;
-      const Sequence erase = tailErase(column);
-      if (!erase.empty() && spaces > erase.size() + 2) {
-        eraseToEnd(row, column, next, erase);
+      const std::size_t erase = tailEraseLength(column);
+      if (erase != 0 && spaces > erase + 2) {
+        eraseToEnd(row, column, next);
         return;
       }
     }
     const Cell cell = next[column - 1];
-    put(row, column, cell);
+    put(row, column, next);
     const int repeats = features_.repeatCharacter ? repeatsAfter(next, column, last) : 0;
     if (repeatPays(cell, repeats)) {
-      out_ += csiCount(repeats, 'b').view();
+      appendCount(out_, repeats, 'b');
       recordRun(row, column + 1, column + repeats, next);
       advance(row, column + repeats + 1);
       column += repeats;
@@ -880,21 +968,8 @@ void Painter::paintRow(int row, const CellRow& next, const Columns& mask) {
     const int following = nextDifference(mask, column + 1);
     if (following == 0)
       return;
-    const int gapStart = column + 1;
-    if (following > gapStart) {
-      // A move along the row takes three bytes at the least: a reprint as short wins unweighed.
-      // None takes more than an absolute address: a longer reprint loses unweighed.
-      constexpr std::size_t shortestMove = 3;
-      constexpr std::size_t longestMove = 8;  // CSI rr;ccH
-      static_assert(screenRows < 100 && screenColumns < 100);
-      const auto reprint = reprintCost(gapStart, following, next, longestMove);
-      if (reprint && *reprint <= longestMove &&
-          (*reprint <= shortestMove ||
-           *reprint <= bestMove({row, following}, Then::print).length())) {
-        for (int c = gapStart; c < following; ++c)
-          put(row, c, next[c - 1]);
-      }
-    }
+    if (following > column + 1)
+      reprintGap(row, column + 1, following, next);
     column = following;
   }
 }
@@ -911,8 +986,8 @@ long cellsCost(int count) {
   return count == 0 ? 0 : long{count} + 4;
 }
 
-RowChange rowChange(const ShownScreen& shown, int row, const CellRow& next,
-                    const ScreenWriter& writer) {
+[[gnu::hot]] RowChange rowChange(const ShownScreen& shown, int row, const CellRow& next,
+                                 const ScreenWriter& writer) {
   if (shown.stale[row].none() && sameBytes(shown.cells[row], next)) {
     RowChange same;
     same.identical = true;
@@ -922,11 +997,13 @@ RowChange rowChange(const ShownScreen& shown, int row, const CellRow& next,
 }
 
 // Cells of `row` that do not look like `blank`, a blank cell: a character never does.
-int cellsUnlike(const CellRow& row, const CellRow& blankRow, std::uint32_t blankKey,
-                const ScreenWriter& writer) {
+[[gnu::hot]] int cellsUnlike(const CellRow& row, Cell blank, const ScreenWriter& writer) {
+  std::array<Cell, 16> blanks;
+  blanks.fill(blank);
+  const std::uint32_t blankKey = writer.cellKey(blank);
   int count = 0;
   for (int first = 0; first < screenColumns; first += 16) {
-    const SixteenCells cells = compareSixteen<false>(blankRow.data() + first, row.data() + first);
+    const SixteenCells cells = compareSixteen<false>(blanks.data(), row.data() + first);
     const std::uint32_t characters = cells.differ & ~cells.unsure;
     count += bitCount(characters);
     for (std::uint32_t unsure = cells.unsure; unsure != 0; unsure &= unsure - 1) {
@@ -937,11 +1014,23 @@ int cellsUnlike(const CellRow& row, const CellRow& blankRow, std::uint32_t blank
   return count;
 }
 
+// What writing `row` costs once a scroll has blanked it in the current background.
+[[gnu::noinline, gnu::hot]] long costOnceBlanked(const ShownScreen& shown, const CellRow& row,
+                                                 const ScreenWriter& writer) {
+  // In a terminal wider than the grid, scrolling starts from its own colours: see scrollBand.
+  const bool exact = writer.features().backColourErase && shown.pen && !shown.pen->reverse &&
+                     shown.size.columns == screenColumns;
+  if (!exact)
+    return cellsCost(screenColumns);
+  const Cell blankCell{' ', static_cast<std::uint8_t>(shown.pen->background << 4 | 7)};
+  return cellsCost(cellsUnlike(row, blankCell, writer));
+}
+
 // The band of rows whose content moved up or down together, if scrolling it saves bytes.
 // `changes` says what each row costs when nothing moves, and which rows stay as they are.
-std::optional<BandMove> findBandMove(ShownScreen& shown, const CellGrid& next,
-                                     const std::array<RowChange, screenRows>& changes,
-                                     const ScreenWriter& writer) {
+[[gnu::hot]] std::optional<BandMove> findBandMove(ShownScreen& shown, const CellGrid& next,
+                                                  const std::array<RowChange, screenRows>& changes,
+                                                  const ScreenWriter& writer) {
   // A row that stays as it is has one hash for both.
   std::array<std::uint64_t, screenRows> shownHash{};
   std::array<std::uint64_t, screenRows> nextHash{};
@@ -992,21 +1081,12 @@ std::optional<BandMove> findBandMove(ShownScreen& shown, const CellGrid& next,
     stayBefore[r + 1] = stayBefore[r] + cellsCost(changes[r].count);
   const auto stayed = [&](int first, int last) { return stayBefore[last] - stayBefore[first - 1]; };
 
-  const std::uint8_t background = shown.pen ? shown.pen->background : 0;
-  // In a terminal wider than the grid, scrolling starts from its own colours: see scrollBand.
-  const bool exact = writer.features().backColourErase && shown.pen && !shown.pen->reverse &&
-                     shown.size.columns == screenColumns;
-  const Cell blankCell{' ', static_cast<std::uint8_t>(background << 4 | 7)};
-  const std::uint32_t blankKey = writer.cellKey(blankCell);
-  CellRow blankCells;
-  blankCells.fill(blankCell);
   // What a row costs after it is blanked; worked out only for the rows a band exposes.
   std::array<long, screenRows> blankCosts{};
   std::uint32_t blankCostKnown = 0;
   const auto blankCost = [&](int r) {
     if ((blankCostKnown >> r & 1) == 0) {
-      const int count = exact ? cellsUnlike(next[r], blankCells, blankKey, writer) : screenColumns;
-      blankCosts[r] = cellsCost(count);
+      blankCosts[r] = costOnceBlanked(shown, next[r], writer);
       blankCostKnown |= 1u << r;
     }
     return blankCosts[r];
@@ -1077,36 +1157,49 @@ ScreenWriter::ScreenWriter(const TerminalFeatures& features) : features_(feature
   }
 }
 
-ShortText<63> ScreenWriter::renditionChange(const std::optional<Pen>& from, const Pen& to) const {
+[[gnu::hot]] ShortText<63> ScreenWriter::renditionChange(const std::optional<Pen>& from,
+                                                         const Pen& to) const {
   if (from && *from == to)
     return {};
+  // Where no attribute changes, the colours that do are some of those a reset names after
+  // its "0": naming only them is the shorter.
+  if (from && from->bold == to.bold && from->blink == to.blink && from->reverse == to.reverse)
+    return sgr(stepParameters(*from, to));
+  const Sequence best = sgr(resetParameters(to));
+  if (!from)
+    return best;
+  const Sequence incremental = sgr(stepParameters(*from, to));
+  return incremental.size() < best.size() ? incremental : best;
+}
+
+ShortText<63> ScreenWriter::resetParameters(const Pen& to) const {
   Sequence reset("0");
   if (to.bold)
-    reset += ";1";
+    addParameter(reset, "1");
   if (to.blink)
-    reset += ";5";
+    addParameter(reset, "5");
   if (to.reverse)
-    reset += ";7";
+    addParameter(reset, "7");
   addParameter(reset, foregroundParameters_[to.foreground].view());
   addParameter(reset, backgroundParameters_[to.background].view());
   if (reset.size() == 1)
-    reset = Sequence();  // "0" alone: the parameter may be left out
-  const Sequence best = sgr(reset);
-  if (!from)
-    return best;
+    return {};  // "0" alone: the parameter may be left out
+  return reset;
+}
+
+ShortText<63> ScreenWriter::stepParameters(const Pen& from, const Pen& to) const {
   Sequence step;
-  if (from->bold != to.bold)
+  if (from.bold != to.bold)
     addParameter(step, to.bold ? "1" : "22");
-  if (from->blink != to.blink)
+  if (from.blink != to.blink)
     addParameter(step, to.blink ? "5" : "25");
-  if (from->reverse != to.reverse)
+  if (from.reverse != to.reverse)
     addParameter(step, to.reverse ? "7" : "27");
-  if (from->foreground != to.foreground)
+  if (from.foreground != to.foreground)
     addParameter(step, foregroundParameters_[to.foreground].view());
-  if (from->background != to.background)
+  if (from.background != to.background)
     addParameter(step, backgroundParameters_[to.background].view());
-  const Sequence incremental = sgr(step);
-  return incremental.size() < best.size() ? incremental : best;
+  return step;
 }
 
 ScreenUpdate ScreenWriter::update(const ShownScreen& shown, const CellGrid& next) const {
@@ -1115,11 +1208,12 @@ ScreenUpdate ScreenWriter::update(const ShownScreen& shown, const CellGrid& next
   return result;
 }
 
-void ScreenWriter::update(ShownScreen& now, const CellGrid& next, std::string& bytes) const {
+[[gnu::hot]] void ScreenWriter::update(ShownScreen& now, const CellGrid& next,
+                                       std::string& bytes) const {
   constexpr std::string_view syncStart = "\x1b[?2026h";
   bytes.clear();
   if (features_.synchronizedOutput)
-    bytes += syncStart;
+    appendBytes(bytes, syncStart);
   const std::size_t start = bytes.size();
   Painter painter(*this, now, bytes);
   if (!now.known)
@@ -1147,7 +1241,7 @@ void ScreenWriter::update(ShownScreen& now, const CellGrid& next, std::string& b
   if (bytes.size() == start)
     bytes.clear();
   else if (features_.synchronizedOutput)
-    bytes += "\x1b[?2026l";
+    appendBytes(bytes, "\x1b[?2026l");
 }
 
 // Blanks on black in the terminal's own colours (the pen unknown after them), the rest exact;

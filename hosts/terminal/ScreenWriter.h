@@ -122,6 +122,9 @@ class ScreenWriter {
            !looks_[cell.attribute].reverse;
   }
   std::string rowInOwnColours(const CellRow& row, TerminalSize size, std::optional<Pen>& pen) const;
+  // The SGR parameters that set `to` from nothing, and those that change `from` to `to`.
+  ShortText<63> resetParameters(const Pen& to) const;
+  [[gnu::noinline, gnu::hot]] ShortText<63> stepParameters(const Pen& from, const Pen& to) const;
 
   TerminalFeatures features_;
   // A code page 437 glyph in UTF-8 is at most three bytes.
