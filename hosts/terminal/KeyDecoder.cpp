@@ -692,6 +692,9 @@ std::optional<std::size_t> KeyDecoder::commonReadSlot(std::span<const std::uint8
   if (bytes.size() == 1)
     return bytes[0] < singleBytes && bytes[0] != escape ? std::optional<std::size_t>(bytes[0])
                                                         : std::nullopt;
+  if (bytes.size() == 4 && bytes[0] == escape && bytes[1] == '[' && bytes[2] >= '0' &&
+      bytes[2] <= '9' && bytes[3] == '~')
+    return singleBytes + 2 * letters + (bytes[2] - '0');
   if (bytes.size() != 3 || bytes[0] != escape || bytes[2] < 'A' || bytes[2] > 'Z')
     return std::nullopt;
   const std::size_t letter = bytes[2] - 'A';

@@ -211,6 +211,33 @@ const Case garbage[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Garbage, KeyDecoderTable, ::testing::ValuesIn(garbage));
 
+// The common reads are looked up once decoded: each, read again and among all the others in
+// one decoder, means what it means fed byte by byte.
+TEST(KeyDecoder, CommonReadsMeanTheSameReadAgainAndByteByByte) {
+  std::vector<std::string> reads;
+  for (int byte = 0; byte < 128; ++byte) {
+    if (byte != 0x1b)
+      reads.emplace_back(1, static_cast<char>(byte));
+  }
+  for (char final = 'A'; final <= 'Z'; ++final) {
+    reads.push_back("\x1b["s + final);
+    reads.push_back("\x1bO"s + final);
+  }
+  for (char digit = '0'; digit <= '9'; ++digit)
+    reads.push_back("\x1b["s + digit + '~');
+  for (const KeyDialect dialect : {KeyDialect::xterm, KeyDialect::rxvt, KeyDialect::linuxConsole}) {
+    KeyDecoder decoder(dialect, InputEncoding::utf8);
+    for (int round = 0; round < 2; ++round) {
+      for (const std::string& read : reads) {
+        std::vector<DecodedInput> out = decoder.feed(read);
+        decoder.expire(out);
+        EXPECT_EQ(describeAll(out), decode(read, Feeding::byteByByte, dialect))
+            << "read " << testing::PrintToString(read) << ", round " << round;
+      }
+    }
+  }
+}
+
 TEST(KeyDecoder, LoneEscapeWaitsForTheTimeout) {
   KeyDecoder decoder;
   EXPECT_TRUE(decoder.feed("\x1b").empty());
