@@ -233,7 +233,8 @@ class ZorabelInWindow : public ::testing::Test {
   // pixels, exact; a second one gives the window back at its old place and size.
   void expectFullScreenAndBack(const Frame& frame) {
     ASSERT_EQ(awaitPicture(frame), 0) << "the window at " << placeAndSize() << ", screenshot "
-                                      << (screenshot() ? "taken" : "refused");
+                                      << (screenshot() ? "taken" : "refused") << "\n"
+                                      << capture({"xwininfo", "-id", window_}, environment());
     const std::string windowed = placeAndSize();
     key("alt+Return");
     EXPECT_EQ(awaitPicture(frame, 1500, 860, 2), 0) << "the whole screen, letterboxed";
@@ -405,6 +406,10 @@ TEST_F(ZorabelInWindow, UnderAWindowManagerAltEnterFillsTheScreenExactlyAndGives
     std::this_thread::sleep_for(20ms);
   }
   start();
+  // A window mapped while the manager is still starting up can be left unmapped by it (seen
+  // under load): the map is asked for again, which changes nothing for a window shown.
+  if (!window_.empty())
+    capture({"xdotool", "windowmap", window_}, environment());
   if (!window_.empty())
     expectFullScreenAndBack(startUp);
   kill(manager, SIGTERM);
