@@ -1,6 +1,8 @@
 # Writes the desktop entry when it is installed, so that its command and book directory are
 # where this install puts them (the package's /usr, or any --prefix), not the prefix the build
-# was configured with. Run by install(CODE) with TEMPLATE, OUTPUT, BINDIR and DATADIR set.
+# was configured with. Run by install(CODE) with TEMPLATE, STAGING, BINDIR and DATADIR set.
+# Each install writes its own copy under STAGING: installs of one build to several prefixes
+# may run at once.
 
 # An absolute directory as this install places it.
 function(zorabel_installed_path directory result)
@@ -31,4 +33,8 @@ zorabel_installed_path("${BINDIR}" bin)
 zorabel_installed_path("${DATADIR}" data)
 zorabel_exec_argument("${bin}/zorabel" ZORABEL_COMMAND)
 zorabel_exec_argument("${data}/zorabel" ZORABEL_BOOK_DIRECTORY)
-configure_file("${TEMPLATE}" "${OUTPUT}" @ONLY)
+string(RANDOM LENGTH 16 staged)
+set(staged "${STAGING}/${staged}")
+configure_file("${TEMPLATE}" "${staged}/zorabel.desktop" @ONLY)
+file(INSTALL DESTINATION "${data}/applications" TYPE FILE FILES "${staged}/zorabel.desktop")
+file(REMOVE_RECURSE "${staged}")
