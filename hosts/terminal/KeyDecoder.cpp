@@ -688,7 +688,6 @@ std::optional<KeyPress> KeyDecoder::onlyPressOf(std::string_view bytes) const {
 }
 
 std::optional<std::size_t> KeyDecoder::commonReadSlot(std::span<const std::uint8_t> bytes) {
-  constexpr std::size_t letters = 26;
   if (bytes.size() == 1)
     return bytes[0] < singleBytes && bytes[0] != escape ? std::optional<std::size_t>(bytes[0])
                                                         : std::nullopt;

@@ -56,10 +56,10 @@ class KeyDecoder {
 
  private:
   // The common reads, one key each, looked up without framing them: a byte other than
-  // Escape, Escape with '[' or 'O' and a capital letter (the cursor keys, Home, End, F1 to
-  // F4), and Escape, '[', a digit and '~' (Insert, Delete, the page keys). Nothing for any other
-  // read, or while bytes are held. Each meaning is found by the full decoding the first time it is
-  // read, and kept.
+  // Escape; Escape with '[' or 'O' and a capital letter (the cursor keys, Home, End, F1 to
+  // F4); Escape, '[', a digit and '~' (Insert, Delete, the page keys). Nothing for any other
+  // read, or while bytes are held. Each meaning is found by the full decoding the first time
+  // it is read, and kept.
   std::optional<KeyPress> keyAlone(std::span<const std::uint8_t> bytes);
   static std::optional<std::size_t> commonReadSlot(std::span<const std::uint8_t> bytes);
   // What `bytes` mean read on their own when they are one key press and nothing else.
@@ -78,9 +78,11 @@ class KeyDecoder {
     std::optional<KeyPress> press;
   };
   static constexpr std::size_t singleBytes = 128;
+  static constexpr std::size_t letters = 26;
+  static constexpr std::size_t digits = 10;
   // The single bytes, then CSI and SS3 with each capital letter, then CSI with each digit
   // and a tilde.
-  std::array<CommonRead, singleBytes + 2 * 26 + 10> commonReads_{};
+  std::array<CommonRead, singleBytes + 2 * letters + digits> commonReads_{};
 };
 
 }  // namespace zorabel

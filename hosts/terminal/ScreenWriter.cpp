@@ -666,8 +666,7 @@ class Painter {
   // The shortest way from `at` to `to`, every form weighed.
   [[gnu::noinline, gnu::hot]] Move weighedMove(Position at, Position to, bool pending,
                                                int column) const {
-    const Move absolute{Move::Form::absolute, to.row, to.column, {}};
-    Move best = absolute;
+    Move best{Move::Form::absolute, to.row, to.column, {}};
     if (to.row == at.row) {
       keepShorter(best, {Move::Form::none, 0, 0, horizontal(column, to.column, pending)});
       return best;
