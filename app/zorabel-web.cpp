@@ -48,7 +48,7 @@ std::vector<zorabel::SampleSection> builtInSections() {
   const zorabel::ContentsTable table = zorabel::parseContentsItems(zorabel::builtInContentsItems());
   std::vector<zorabel::SampleSection> sections;
   for (int number = 1; number <= zorabel::contentsEntries; ++number)
-    sections.push_back({table.entry(number).title, table.entry(number).startLine});
+    sections.push_back({std::string(table.entry(number).title), table.entry(number).startLine});
   return sections;
 }
 

@@ -35,7 +35,8 @@ class ItemReader {
     return at_ < text_.size();
   }
 
-  std::string readTitle() {
+  // The title's text; a view into the item text.
+  std::string_view readTitle() {
     startItem();
     if (text_[at_] != '"')
       fail(FailureCode::syntaxError, "a title in double quotes was expected, not " + shown(at_));
@@ -45,7 +46,7 @@ class ItemReader {
     // An item without its closing quote runs to the end of its line, blanks included.
     const bool closed = quote != std::string_view::npos && quote < lineEnd;
     const std::size_t end = closed ? quote : lineEnd;
-    std::string title(text_.substr(at_, end - at_));
+    const std::string_view title = text_.substr(at_, end - at_);
     at_ = closed ? end + 1 : end;
     endItem();
     return title;
@@ -150,17 +151,10 @@ class ItemReader {
   std::string_view numberText_;
 };
 
-std::string fixedTitle(std::string text) {
-  text.resize(titleWidth, ' ');
-  return text;
-}
-
 // A title's bytes that would act on the screen in place of a glyph show as a blank.
-std::string plainTitle(std::string text) {
-  for (char& c : text) {
-    if (c == '\t')
-      c = ' ';
-  }
+std::string plainTitle(std::string_view item) {
+  std::string text(item);
+  std::replace(text.begin(), text.end(), '\t', ' ');
   return text;
 }
 
@@ -174,7 +168,7 @@ void readFileEntry(ItemReader& reader, ContentsFileTable& read, int number) {
                                               " (where the page view can open a section)");
   }
   ContentsEntry& entry = read.table.entry(number);
-  entry.title = fixedTitle(title);
+  entry.title = FixedTitle(title);
   entry.startLine = toInt16(line);
   if (title.size() > static_cast<std::size_t>(titleWidth))
     read.cutTitles.push_back(number);
@@ -188,7 +182,7 @@ ContentsTable parseContentsItems(std::string_view itemText) {
   try {
     for (int number = 1; number <= contentsEntries; ++number) {
       ContentsEntry& entry = table.entry(number);
-      entry.title = fixedTitle(reader.readTitle());
+      entry.title = FixedTitle(reader.readTitle());
       entry.startLine = reader.readLineNumber();
     }
   } catch (const ContentsError& error) {

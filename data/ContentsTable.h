@@ -1,6 +1,7 @@
 // ContentsTable: the 125 contents rows built into the program, and their reader.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -19,8 +20,31 @@ inline constexpr int titleWidth = 80;
 inline constexpr int firstOpeningLine = 213;
 inline constexpr int lastOpeningLine = 10282;
 
+// A row's text, always exactly 80 bytes, held in place: the table is one block with no
+// allocation of its own, so it is filled, copied and read without touching the heap.
+class FixedTitle {
+ public:
+  FixedTitle() { bytes_.fill(' '); }
+  // The first 80 bytes of `text`, filled on the right with spaces.
+  explicit FixedTitle(std::string_view text) {
+    const std::size_t kept = std::min(text.size(), bytes_.size());
+    std::copy_n(text.begin(), kept, bytes_.begin());
+    std::fill(bytes_.begin() + static_cast<std::ptrdiff_t>(kept), bytes_.end(), ' ');
+  }
+
+  std::string_view view() const { return {bytes_.data(), bytes_.size()}; }
+  operator std::string_view() const { return view(); }
+  static constexpr std::size_t size() { return titleWidth; }
+  friend bool operator==(const FixedTitle& title, std::string_view text) {
+    return title.view() == text;
+  }
+
+ private:
+  std::array<char, titleWidth> bytes_;
+};
+
 struct ContentsEntry {
-  std::string title = std::string(titleWidth, ' ');  // always exactly 80 bytes
+  FixedTitle title;
   std::int16_t startLine = 0;
 };
 

@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
         zorabel::parseContentsItems(zorabel::builtInContentsItems());
     std::vector<zorabel::SampleSection> sections;
     for (int number = 1; number <= zorabel::contentsEntries; ++number) {
-      sections.push_back({table.entry(number).title, table.entry(number).startLine});
+      sections.push_back({std::string(table.entry(number).title), table.entry(number).startLine});
     }
     zorabel::AtomicFileWriter book(argv[1], zorabel::Replace::allowed);
     book.write(zorabel::sampleBookRecords(sections));

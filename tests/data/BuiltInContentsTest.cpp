@@ -64,7 +64,7 @@ TEST(BuiltInContents, RowsFollowTheSchemeInOrder) {
   int chapters = 0, sections = 0, appendices = 0, pointed = 0, fiveCharacter = 0;
   int chapter = 0, section = 0;
   for (int number = 1; number <= contentsEntries; ++number) {
-    const std::string& title = table.entry(number).title;
+    const std::string title(table.entry(number).title);
     const std::string text = trimmed(title);
     SCOPED_TRACE("entry " + std::to_string(number) + ": " + text);
     ASSERT_EQ(title.size(), static_cast<std::size_t>(titleWidth));
