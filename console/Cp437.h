@@ -17,6 +17,8 @@ char32_t cp437ToUnicode(std::uint8_t code);
 // and U+007F map to themselves.
 std::optional<std::uint8_t> unicodeToCp437(char32_t c);
 
+// `c` in UTF-8 at `out`, which has room for four bytes; the bytes written.
+std::size_t encodeUtf8(char32_t c, char* out);
 void appendUtf8(std::string& out, char32_t c);
 
 // The character UTF-8 text starts with and the bytes it takes; nothing for a malformed or cut

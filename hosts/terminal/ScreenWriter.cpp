@@ -50,11 +50,10 @@ Pen lookOf(Cell cell, ColourMode mode) {
 
 // What a cell shows, as one number: equal numbers look the same. A blank shows only its
 // background.
-std::uint32_t visualKey(Cell cell, ColourMode mode) {
-  const Pen look = lookOf(cell, mode);
-  if (isBlank(cell.character))
+std::uint32_t visualKey(std::uint8_t character, const Pen& look) {
+  if (isBlank(character))
     return 0x100000u | look.background << 1 | (look.reverse ? 1u : 0u);
-  return static_cast<std::uint32_t>(cell.character) << 12 | look.foreground | look.background << 4 |
+  return static_cast<std::uint32_t>(character) << 12 | look.foreground | look.background << 4 |
          (look.bold ? 1u << 7 : 0u) | (look.blink ? 1u << 8 : 0u) | (look.reverse ? 1u << 9 : 0u);
 }
 
@@ -1137,20 +1136,22 @@ char asciiStandIn(std::uint8_t code) {
 ScreenWriter::ScreenWriter(const TerminalFeatures& features) : features_(features) {
   for (int a = 0; a < 256; ++a) {
     const auto attribute = static_cast<std::uint8_t>(a);
+    // A cell's look depends on its attribute alone.
     looks_[a] = lookOf(Cell{' ', attribute}, features.colours);
-    blankKeys_[a] = visualKey(Cell{' ', attribute}, features.colours);
-    glyphKeys_[a] = visualKey(Cell{'A', attribute}, features.colours) & 0xfffu;
+    blankKeys_[a] = visualKey(' ', looks_[a]);
+    glyphKeys_[a] = visualKey('A', looks_[a]) & 0xfffu;
   }
   for (int colour = 0; colour < 16; ++colour)
     foregroundParameters_[colour] = Parameter(foregroundParameter(colour, features.colours).view());
   for (int colour = 0; colour < 8; ++colour)
     backgroundParameters_[colour] = Parameter(backgroundParameter(colour, features.colours).view());
+  char utf8[4];
   for (int code = 0; code < 256; ++code) {
     const auto c = static_cast<std::uint8_t>(code);
     if (ScreenWriter::isBlank(c))
       glyphs_[code] = Glyph(" ");
     else if (features.glyphs == GlyphMode::utf8)
-      glyphs_[code] = Glyph(cp437ToUtf8(c));
+      glyphs_[code] = Glyph(std::string_view(utf8, encodeUtf8(cp437ToUnicode(c), utf8)));
     else
       glyphs_[code] = Glyph(1, asciiStandIn(c));
   }
