@@ -33,11 +33,16 @@ struct Viewport {
   friend bool operator==(const Viewport&, const Viewport&) = default;
 };
 
+inline constexpr std::uint32_t allRows = (1u << screenRows) - 1;
+
 // What a host shows: the cells and where the (hidden) cursor stands.
 struct Frame {
   CellGrid cells{};
   Position cursor{};
   Viewport viewport{};
+  // The rows that may differ from this frame as it was last presented, bit 0 for row 1; a
+  // clear bit is a promise, a set one only a maybe. A host may compare only these.
+  std::uint32_t changedRows = allRows;
 };
 
 }  // namespace zorabel

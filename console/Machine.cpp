@@ -22,6 +22,7 @@ Machine::Machine(Host& host)
   if (screen_.revision() == presentedRevision_)
     return;
   host_.present(screen_.frame());
+  screen_.markPresented();
   presentedRevision_ = screen_.revision();
   lastPresent_ = host_.now();
 }

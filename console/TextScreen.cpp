@@ -61,22 +61,31 @@ std::size_t glyphBlocksLength(std::string_view text) {
 }
 
 // Whole blocks of glyphs into cells: a cell is its character byte, then its attribute byte.
-std::size_t writeGlyphBlocks(std::string_view glyphs, std::uint8_t attribute, Cell* cells) {
+// Sets `changed` when a cell written differs from what it held.
+std::size_t writeGlyphBlocks(std::string_view glyphs, std::uint8_t attribute, Cell* cells,
+                             bool& changed) {
   const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
+  __m128i differences = _mm_setzero_si128();
   std::size_t at = 0;
   for (; at + block <= glyphs.size(); at += block) {
     const __m128i characters = loadBlock(glyphs.data() + at);
     auto* out = reinterpret_cast<__m128i*>(cells + at);
-    _mm_storeu_si128(out, _mm_unpacklo_epi8(characters, attributes));
-    _mm_storeu_si128(out + 1, _mm_unpackhi_epi8(characters, attributes));
+    const __m128i low = _mm_unpacklo_epi8(characters, attributes);
+    const __m128i high = _mm_unpackhi_epi8(characters, attributes);
+    differences = _mm_or_si128(differences, _mm_xor_si128(low, _mm_loadu_si128(out)));
+    differences = _mm_or_si128(differences, _mm_xor_si128(high, _mm_loadu_si128(out + 1)));
+    _mm_storeu_si128(out, low);
+    _mm_storeu_si128(out + 1, high);
   }
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(differences, _mm_setzero_si128())) != 0xFFFF)
+    changed = true;
   return at;
 }
 #else
 std::size_t glyphBlocksLength(std::string_view) {
   return 0;
 }
-std::size_t writeGlyphBlocks(std::string_view, std::uint8_t, Cell*) {
+std::size_t writeGlyphBlocks(std::string_view, std::uint8_t, Cell*, bool&) {
   return 0;
 }
 #endif
@@ -89,10 +98,17 @@ std::size_t glyphRunLength(std::string_view text) {
   return at;
 }
 
-// The glyphs into consecutive cells of one row, each with `attribute`.
-void writeGlyphs(std::string_view glyphs, std::uint8_t attribute, Cell* cells) {
-  for (std::size_t at = writeGlyphBlocks(glyphs, attribute, cells); at < glyphs.size(); ++at)
-    cells[at] = Cell{static_cast<std::uint8_t>(glyphs[at]), attribute};
+// The glyphs into consecutive cells of one row, each with `attribute`; whether any cell
+// now holds something else than before.
+bool writeGlyphs(std::string_view glyphs, std::uint8_t attribute, Cell* cells) {
+  bool changed = false;
+  for (std::size_t at = writeGlyphBlocks(glyphs, attribute, cells, changed); at < glyphs.size();
+       ++at) {
+    const Cell cell{static_cast<std::uint8_t>(glyphs[at]), attribute};
+    changed = changed || cells[at] != cell;
+    cells[at] = cell;
+  }
+  return changed;
 }
 
 [[noreturn]] void refuse(std::string_view where) {
@@ -117,6 +133,7 @@ bool TextScreen::inViewport(int row) const {
 void TextScreen::blankRow(int row) {
   const Cell blank{' ', attribute()};
   frame_.cells[row - 1].fill(blank);
+  rowChanged(row);
 }
 
 void TextScreen::clearViewport() {
@@ -209,8 +226,9 @@ std::size_t TextScreen::putPrintableRun(std::string_view text, std::size_t from)
   const int column = frame_.cursor.column;
   const std::string_view room = text.substr(from, screenColumns + 1 - column);
   const std::size_t length = glyphRunLength(room);
-  writeGlyphs(room.substr(0, length), attribute(),
-              &frame_.cells[frame_.cursor.row - 1][column - 1]);
+  if (writeGlyphs(room.substr(0, length), attribute(),
+                  &frame_.cells[frame_.cursor.row - 1][column - 1]))
+    rowChanged(frame_.cursor.row);
   frame_.cursor.column = column + static_cast<int>(length);
   return from + length;
 }
@@ -272,7 +290,12 @@ void TextScreen::putPrintable(std::uint8_t c) {
   // column 80 itself.
   if (frame_.cursor.column > screenColumns)
     lineEnd();
-  at(frame_.cursor.row, frame_.cursor.column) = Cell{c, attribute()};
+  Cell& cell = at(frame_.cursor.row, frame_.cursor.column);
+  const Cell written{c, attribute()};
+  if (cell != written) {
+    cell = written;
+    rowChanged(frame_.cursor.row);
+  }
   ++frame_.cursor.column;
 }
 
@@ -292,6 +315,7 @@ void TextScreen::scrollUp() {
   const Viewport& view = frame_.viewport;
   for (int row = view.top; row < view.bottom; ++row) {
     frame_.cells[row - 1] = frame_.cells[row];
+    rowChanged(row);
   }
   blankRow(view.bottom);
 }

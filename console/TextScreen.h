@@ -36,6 +36,8 @@ class TextScreen {
   int background() const { return background_; }
   // Counts every change to cells or cursor, so a host can skip presenting an unchanged frame.
   std::uint64_t revision() const { return revision_; }
+  // The frame as it is now has been presented: its rows count as unchanged from here.
+  void markPresented() { frame_.changedRows = 0; }
 
  private:
   void writeItem(std::string_view text);
@@ -47,6 +49,7 @@ class TextScreen {
   void blankRow(int row);
   bool inViewport(int row) const;
   Cell& at(int row, int column) { return frame_.cells[row - 1][column - 1]; }
+  void rowChanged(int row) { frame_.changedRows |= 1u << (row - 1); }
 
   Frame frame_;
   int foreground_ = 7;

@@ -1208,20 +1208,27 @@ ScreenUpdate ScreenWriter::update(const ShownScreen& shown, const CellGrid& next
   return result;
 }
 
-[[gnu::hot]] void ScreenWriter::update(ShownScreen& now, const CellGrid& next,
-                                       std::string& bytes) const {
+[[gnu::hot]] void ScreenWriter::update(ShownScreen& now, const CellGrid& next, std::string& bytes,
+                                       std::uint32_t mayDiffer) const {
   constexpr std::string_view syncStart = "\x1b[?2026h";
   bytes.clear();
   if (features_.synchronizedOutput)
     appendBytes(bytes, syncStart);
   const std::size_t start = bytes.size();
   Painter painter(*this, now, bytes);
-  if (!now.known)
+  if (!now.known) {
     painter.clearAll();
+    mayDiffer = allRows;
+  }
   std::array<RowChange, screenRows> changes;
   bool changed = false;
   // Rows past the terminal's last are never written.
   for (int r = 0; r < shownRows(now); ++r) {
+    if ((mayDiffer >> r & 1) == 0 && now.stale[r].none()) {
+      changes[r] = RowChange{};
+      changes[r].identical = true;
+      continue;
+    }
     changes[r] = rowChange(now, r, next[r], *this);
     changed = changed || changes[r].count > 0;
   }

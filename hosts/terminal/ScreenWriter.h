@@ -84,8 +84,10 @@ class ScreenWriter {
   // what differs; rows that moved as a band are scrolled there, not written again.
   ScreenUpdate update(const ShownScreen& shown, const CellGrid& next) const;
   // The same in place, for a caller that updates every frame: `shown` becomes what the
-  // terminal shows once `bytes` (replaced, its buffer reused) is written.
-  void update(ShownScreen& shown, const CellGrid& next, std::string& bytes) const;
+  // terminal shows once `bytes` (replaced, its buffer reused) is written. Rows outside
+  // `mayDiffer` (bit 0 for row 1) are taken to be as `shown` has them, where it knows them.
+  void update(ShownScreen& shown, const CellGrid& next, std::string& bytes,
+              std::uint32_t mayDiffer = allRows) const;
 
   // The whole grid for a screen that knows nothing of it (the normal screen at the end):
   // rows from the cursor down, one after the other, with line ends between them. A terminal

@@ -303,6 +303,7 @@ bool TerminalHost::waitToWriteWhileMoving(Instant giveUpBy) {
 
 [[gnu::hot]] void TerminalHost::present(const Frame& frame) {
   presented_ = &frame;
+  unpaintedRows_ |= frame.changedRows;
   if (taken_ == Taken::no || hungUp_)
     return;
   if (shortByOne())
@@ -314,7 +315,9 @@ bool TerminalHost::waitToWriteWhileMoving(Instant giveUpBy) {
   }
   if (noticeFor_)
     forgetScreen();  // the notice goes: the screen is painted whole
-  writer_.update(shown_, cellsToShow(frame), output_);
+  // With a row left out, the rows shown are not the frame's own: all are compared.
+  writer_.update(shown_, cellsToShow(frame), output_, shortByOne() ? allRows : unpaintedRows_);
+  unpaintedRows_ = 0;
   write(output_);
 }
 

@@ -135,8 +135,9 @@ class TerminalHost final : public Host, private KeySource {
   bool answersIn_ = false;
 
   ShownScreen shown_;
-  std::string output_;                // one frame's bytes; its buffer is kept for the next
-  const Frame* presented_ = nullptr;  // the machine's frame, once it has been shown
+  std::uint32_t unpaintedRows_ = allRows;  // rows changed in frames presented but not painted
+  std::string output_;                     // one frame's bytes; its buffer is kept for the next
+  const Frame* presented_ = nullptr;       // the machine's frame, once it has been shown
   TerminalSize size_;
   std::optional<int> leftOut_;             // in a terminal one row short, the screen row not shown
   CellGrid shortCells_{};                  // the screen without that row

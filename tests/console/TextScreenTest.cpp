@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "console/Failure.h"
@@ -284,6 +285,78 @@ TEST(TextScreen, RefusedArgumentsFailWithCodeFiveAndChangeNothing) {
   TextScreen screen;
   screen.setViewport(3, 24);
   EXPECT_EQ(failureOf([&] { screen.locate(25, 1); }), FailureCode{}) << "row 25 can be located";
+}
+
+// Rows whose cells differ from `before`, bit 0 for row 1.
+std::uint32_t rowsDiffering(const CellGrid& before, const CellGrid& after) {
+  std::uint32_t rows = 0;
+  for (int r = 0; r < screenRows; ++r) {
+    if (before[r] != after[r])
+      rows |= 1u << r;
+  }
+  return rows;
+}
+
+// One random operation of any kind, refused or not.
+template <typename Pick>
+void writeSomething(TextScreen& screen, Pick& pick) {
+  static constexpr char alphabet[] = "ab \t\r\n\x0b\x0c\x1c\x1d\x1e\x1f\x07\xdb";
+  switch (pick(0, 8)) {
+    case 0:
+      screen.locate(pick(1, 25), pick(1, 80));
+      return;
+    case 1:
+      screen.setColor(pick(0, 31), pick(0, 7));
+      return;
+    case 2:
+      if (const int top = pick(1, 25); pick(0, 3) == 0)
+        screen.setViewport(top, pick(top, 25));
+      return;
+    case 3:
+      if (pick(0, 20) == 0)
+        screen.clearScreen();
+      return;
+    default: {
+      std::string text(static_cast<std::size_t>(pick(0, 90)), ' ');
+      for (char& c : text)
+        c = alphabet[pick(0, static_cast<int>(sizeof alphabet) - 2)];
+      if (pick(0, 1) == 0)
+        screen.print(text);
+      else
+        screen.printLine(text);
+    }
+  }
+}
+
+TEST(TextScreen, ChangedRowsNameEveryRowThatDiffersAndNotOneRewrittenAsItWas) {
+  TextScreen screen;
+  screen.markPresented();
+  // The same text written again over itself, as a redrawn window does, changes nothing.
+  screen.locate(5, 1);
+  screen.printLine(std::string(80, ' '));
+  screen.locate(3, 1);
+  screen.setColor(7, 0);
+  EXPECT_EQ(screen.frame().changedRows, 0u);
+
+  // Random writing of every kind: each row that differs is among those named.
+  std::mt19937 random(11);
+  const auto pick = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  CellGrid presented = screen.cells();
+  for (int step = 0; step < 3000; ++step) {
+    try {
+      writeSomething(screen, pick);
+    } catch (const Failure&) {
+      // Refused, it changes nothing.
+    }
+    if (pick(0, 9) == 0) {
+      screen.markPresented();
+      presented = screen.cells();
+    }
+    const std::uint32_t differing = rowsDiffering(presented, screen.cells());
+    ASSERT_EQ(differing & ~screen.frame().changedRows, 0u) << "step " << step;
+  }
 }
 
 }  // namespace

@@ -61,6 +61,16 @@ const Case featureSets[] = {
 const TerminalSize terminalSizes[] = {{25, 80},  {40, 80}, {25, 81}, {40, 120},
                                       {60, 200}, {24, 80}, {24, 120}};
 
+// Rows whose cells differ, bit 0 for row 1.
+std::uint32_t rowsDiffering(const CellGrid& before, const CellGrid& after) {
+  std::uint32_t rows = 0;
+  for (int r = 0; r < screenRows; ++r) {
+    if (before[r] != after[r])
+      rows |= 1u << r;
+  }
+  return rows;
+}
+
 class ScreenWriterOnTerminal : public ::testing::TestWithParam<std::tuple<Case, TerminalSize>> {};
 
 TEST_P(ScreenWriterOnTerminal, EveryUpdateLeavesTheTerminalShowingTheNewGrid) {
@@ -76,11 +86,18 @@ TEST_P(ScreenWriterOnTerminal, EveryUpdateLeavesTheTerminalShowingTheNewGrid) {
   ShownScreen shown;
   shown.size = size;
   std::string bytes;  // reused, as the host reuses it
+  // Told which rows changed, the writer writes just what it writes when it compares them all.
+  ShownScreen toldRows = shown;
+  std::string toldRowsBytes;
   CellGrid grid = maker.grid();
+  CellGrid previous = grid;
   for (int step = 0; step < 400; ++step) {
     writer.update(shown, grid, bytes);
+    writer.update(toldRows, grid, toldRowsBytes, rowsDiffering(previous, grid));
+    ASSERT_EQ(toldRowsBytes, bytes) << "told the changed rows, step " << step;
     terminal.feed(bytes);
     ASSERT_TRUE(showsGrid(terminal, grid, features)) << "after step " << step;
+    previous = grid;
     maker.change(grid);
   }
 }
