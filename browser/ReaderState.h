@@ -22,13 +22,15 @@ struct ReaderState {
   ReaderState(Machine& onMachine, std::string directory)
       : machine(onMachine), bookDirectory(std::move(directory)) {}
 
+  // The small state every key reads comes first, beside the titles it shows; the contents
+  // read from a file, kept only until they are loaded, come last.
   Machine& machine;
+  MenuState menu;
   std::string bookDirectory;
   BookFile book;
+  ErrorTrap trap;
   ContentsTable contents;
   std::optional<ContentsTable> ownContents;  // from a contents file beside the book
-  MenuState menu;
-  ErrorTrap trap;
 };
 
 }  // namespace zorabel

@@ -140,7 +140,6 @@ class TerminalHost final : public Host, private KeySource {
   const Frame* presented_ = nullptr;       // the machine's frame, once it has been shown
   TerminalSize size_;
   std::optional<int> leftOut_;             // in a terminal one row short, the screen row not shown
-  CellGrid shortCells_{};                  // the screen without that row
   std::optional<TerminalSize> noticeFor_;  // the size the notice on the terminal names
   Instant growUntil_{Instant::min()};      // until then the terminal may still grow
   bool bellRungForNotice_ = false;
@@ -153,6 +152,8 @@ class TerminalHost final : public Host, private KeySource {
 
   bool linuxConsole_ = false;
   std::uint8_t keyboardFlags_ = 0;
+  // Apart from the state every frame uses, as only a terminal one row short needs it.
+  CellGrid shortCells_{};  // the screen without the row left out
 };
 
 }  // namespace zorabel
