@@ -39,7 +39,8 @@ void moveDown(MenuState& menu, float lastEntry) {
 
 }  // namespace
 
-void contentsMenu(ReaderState& reader) {
+// Marked hot, as every key runs it: the linker keeps hot code together, on few pages.
+[[gnu::hot]] void contentsMenu(ReaderState& reader) {
   for (;;) {
     const std::string key = readCommandKey(reader.machine.keys());
     if (key == keys::up) {

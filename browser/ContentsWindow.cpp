@@ -28,7 +28,8 @@ MenuState firstWindow(const ContentsTable& contents) {
   return menu;
 }
 
-void drawContentsWindow(ReaderState& reader) {
+// Marked hot, as every key runs it: the linker keeps hot code together, on few pages.
+[[gnu::hot]] void drawContentsWindow(ReaderState& reader) {
   TextScreen& screen = reader.machine.screen();
   const MenuState& menu = reader.menu;
   const float last = menu.lastVisible;

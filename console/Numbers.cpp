@@ -57,7 +57,7 @@ Int toInteger(double value, double lowest, double highest) {
 
 }  // namespace
 
-std::int16_t toInt16(double value) {
+[[gnu::hot]] std::int16_t toInt16(double value) {
   return toInteger<std::int16_t>(value, -32768.0, 32767.0);
 }
 

@@ -162,7 +162,9 @@ void TextScreen::resetViewport() {
   ++revision_;
 }
 
-void TextScreen::locate(int row, int column) {
+// The writing every redraw does is marked hot: the linker keeps hot code together, on few
+// pages.
+[[gnu::hot]] void TextScreen::locate(int row, int column) {
   if (!(inViewport(row) || row == screenRows))
     refuse("locate");
   if (column < 1 || column > screenColumns)
@@ -171,7 +173,7 @@ void TextScreen::locate(int row, int column) {
   ++revision_;
 }
 
-void TextScreen::setColor(int foreground, std::optional<int> background) {
+[[gnu::hot]] void TextScreen::setColor(int foreground, std::optional<int> background) {
   if (foreground < 0 || foreground > 31)
     refuse("setColor");
   if (background && (*background < 0 || *background > 15))
@@ -186,7 +188,7 @@ void TextScreen::print(std::string_view text) {
   ++revision_;
 }
 
-void TextScreen::printLine(std::string_view text) {
+[[gnu::hot]] void TextScreen::printLine(std::string_view text) {
   writeItem(text);
   lineEnd();
   ++revision_;
@@ -201,7 +203,7 @@ void TextScreen::printNumber(std::int16_t value) {
   print(item);
 }
 
-void TextScreen::writeItem(std::string_view text) {
+[[gnu::hot]] void TextScreen::writeItem(std::string_view text) {
   // The fit rule: an item that does not fit in the rest of the row starts on the next one,
   // unless the cursor is already at column 1.
   const int room = screenColumns + 1 - frame_.cursor.column;
@@ -219,7 +221,7 @@ void TextScreen::writeItem(std::string_view text) {
   }
 }
 
-std::size_t TextScreen::putPrintableRun(std::string_view text, std::size_t from) {
+[[gnu::hot]] std::size_t TextScreen::putPrintableRun(std::string_view text, std::size_t from) {
   // The common case, a run of glyphs within one row, written without the per-character rules.
   if (frame_.cursor.column > screenColumns)
     lineEnd();
@@ -299,7 +301,7 @@ void TextScreen::putPrintable(std::uint8_t c) {
   ++frame_.cursor.column;
 }
 
-void TextScreen::lineEnd() {
+[[gnu::hot]] void TextScreen::lineEnd() {
   Position& cursor = frame_.cursor;
   cursor.column = 1;
   if (cursor.row == screenRows)

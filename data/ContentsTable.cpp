@@ -10,7 +10,7 @@
 
 namespace zorabel {
 
-const ContentsEntry& ContentsTable::entry(int number) const {
+[[gnu::hot]] const ContentsEntry& ContentsTable::entry(int number) const {
   if (number < 0 || number > contentsEntries) {
     throw Failure(FailureCode::subscriptOutOfRange, "ContentsTable");
   }

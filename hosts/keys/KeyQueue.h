@@ -86,7 +86,8 @@ class KeyQueue {
 };
 
 template <typename Source>
-std::optional<KeyPress> KeyQueue::nextFrom(std::optional<Instant> deadline, Source& source) {
+[[gnu::hot]] std::optional<KeyPress> KeyQueue::nextFrom(std::optional<Instant> deadline,
+                                                        Source& source) {
   for (;;) {
     source.collect();
     if (auto press = pop())

@@ -7,8 +7,16 @@
 
 namespace zorabel {
 
-Instant SystemClock::now() const {
-  return std::chrono::duration_cast<Instant>(std::chrono::steady_clock::now() - started_);
+// The monotonic clock read directly: every key reads it several times, and the library's
+// reading of it sits on a page of its own, far from the rest of the key's code.
+[[gnu::hot]] Instant SystemClock::monotonic() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+[[gnu::hot]] Instant SystemClock::now() const {
+  return monotonic() - started_;
 }
 
 TimeOfDay SystemClock::timeOfDay() {

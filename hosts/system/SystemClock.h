@@ -15,7 +15,9 @@ class SystemClock {
   static TimeOfDay timeOfDay();
 
  private:
-  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+  static Instant monotonic();
+
+  Instant started_ = monotonic();
 };
 
 }  // namespace zorabel

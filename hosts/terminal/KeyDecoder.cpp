@@ -687,7 +687,8 @@ std::optional<KeyPress> KeyDecoder::onlyPressOf(std::string_view bytes) const {
   return std::nullopt;
 }
 
-std::optional<std::size_t> KeyDecoder::commonReadSlot(std::span<const std::uint8_t> bytes) {
+[[gnu::hot]] std::optional<std::size_t> KeyDecoder::commonReadSlot(
+    std::span<const std::uint8_t> bytes) {
   if (bytes.size() == 1)
     return bytes[0] < singleBytes && bytes[0] != escape ? std::optional<std::size_t>(bytes[0])
                                                         : std::nullopt;

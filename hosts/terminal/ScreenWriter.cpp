@@ -637,7 +637,7 @@ class Painter {
 
   // The shortest way from the cursor to `to`. The forms are weighed by their lengths and
   // only the one chosen is written out.
-  Move bestMove(Position to, Then then) const {
+  [[gnu::hot]] Move bestMove(Position to, Then then) const {
     const Move absolute{Move::Form::absolute, to.row, to.column, {}};
     if (!shown_.cursor)
       return absolute;

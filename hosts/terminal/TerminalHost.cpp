@@ -245,7 +245,7 @@ void TerminalHost::release() {
   taken_ = Taken::no;
 }
 
-void TerminalHost::write(const std::string& bytes, Waiting waiting) {
+[[gnu::hot]] void TerminalHost::write(const std::string& bytes, Waiting waiting) {
   if (waiting == Waiting::heedingSignals && stop_)
     return;  // the run is ending: the next wait ends it
   if (bytes.empty() || hungUp_)
@@ -394,7 +394,7 @@ void TerminalHost::collect() {
     throw HostStop{*stop_};
 }
 
-bool TerminalHost::catchUp(Instant at) {
+[[gnu::hot]] bool TerminalHost::catchUp(Instant at) {
   if (hungUp_) [[unlikely]]
     throw HostStop{HostStop::Reason::hangUp};
   if (cannotShow()) [[unlikely]]
@@ -416,7 +416,7 @@ void TerminalHost::expireHeldBytes() {
   take(decoded_);
 }
 
-std::optional<Instant> TerminalHost::ownWake(Instant at) {
+[[gnu::hot]] std::optional<Instant> TerminalHost::ownWake(Instant at) {
   if (!decoder_.pending() && !tooSmall()) [[likely]]
     return std::nullopt;
   return ownWakeWhileWaiting(at);
@@ -615,7 +615,7 @@ void TerminalHost::ringBell() {
     bellOwed_ = true;
 }
 
-void TerminalHost::ringOwedBell() {
+[[gnu::hot]] void TerminalHost::ringOwedBell() {
   if (std::exchange(bellOwed_, false) && taken_ == Taken::yes)
     write("\a");
 }
