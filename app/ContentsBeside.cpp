@@ -14,9 +14,11 @@ constexpr int refusedStatus = 2;
 
 ContentsChoice contentsBeside(std::string_view program, const std::string& directory) {
   try {
+    // Built and returned in place: no copy of the table is made or cleared when none is found.
+    ContentsChoice choice;
     if (auto found = readContentsBeside(directory))
-      return {std::move(found->read.table), std::nullopt, {}};
-    return {};
+      choice.table = std::move(found->read.table);
+    return choice;
   } catch (const ContentsFileError& error) {
     // Not through iostreams, which would double the web page's program.
     const std::string message = std::string(program) + ": " + error.what() + "\n";

@@ -18,8 +18,10 @@ constexpr int firstWindowRow = 3;
 }  // namespace
 
 void loadContentsTable(ReaderState& reader) {
-  reader.contents =
-      reader.ownContents ? *reader.ownContents : parseContentsItems(builtInContentsItems());
+  if (reader.ownContents)
+    reader.contents = *reader.ownContents;
+  else
+    parseContentsItems(builtInContentsItems(), reader.contents);
 }
 
 MenuState firstWindow(const ContentsTable& contents) {

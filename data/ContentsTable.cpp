@@ -178,6 +178,11 @@ void readFileEntry(ItemReader& reader, ContentsFileTable& read, int number) {
 
 ContentsTable parseContentsItems(std::string_view itemText) {
   ContentsTable table;
+  parseContentsItems(itemText, table);
+  return table;
+}
+
+void parseContentsItems(std::string_view itemText, ContentsTable& table) {
   ItemReader reader(itemText);
   try {
     for (int number = 1; number <= contentsEntries; ++number) {
@@ -188,7 +193,6 @@ ContentsTable parseContentsItems(std::string_view itemText) {
   } catch (const ContentsError& error) {
     throw Failure(error.code(), "loadContentsTable");
   }
-  return table;
 }
 
 ContentsFileTable parseContentsFileItems(std::string_view itemText) {

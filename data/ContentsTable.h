@@ -66,6 +66,8 @@ class ContentsTable {
 // Reads 125 entries from contents item text: for each entry a quoted title item, then a
 // line-number item. Raises Failure 2 (wrong form), 4 (too few items), 6 (number overflow).
 ContentsTable parseContentsItems(std::string_view itemText);
+// The same into `table`, in place.
+void parseContentsItems(std::string_view itemText, ContentsTable& table);
 
 // Item text that cannot be read as a contents: the line (from 1) and what is wrong there.
 class ContentsError : public std::runtime_error {
