@@ -10,6 +10,7 @@
 #ifdef _WIN32
 #include <fstream>
 #else
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,19 +37,39 @@ std::string personName(const fs::path& path) {
   return std::string(text.begin(), text.end());
 }
 
-// The contents file's name as the directory spells it; nothing when it has none.
-std::optional<fs::path> findContentsFile(const fs::path& directory) {
+// The contents file's name as the directory spells it; nothing when it has none. A directory
+// that may be searched but not listed still holds the file under its exact name.
+#ifdef _WIN32
+std::optional<fs::path> findContentsFile(const std::string& directory) {
+  const fs::path place(directory);
   BookNameChoice<fs::path::value_type> choice(contentsFileName);
   std::error_code error;
-  for (fs::directory_iterator names(directory, error), end; !error && names != end;
+  for (fs::directory_iterator names(place, error), end; !error && names != end;
        names.increment(error)) {
     choice.consider(names->path().filename().native());
   }
-  // A directory that may be searched but not listed still holds the file under its exact name.
   if (!error && !choice.found())
     return std::nullopt;
-  return directory / choice.chosen();
+  return place / choice.chosen();
 }
+#else
+// Listed with the system's own calls: every start looks, and the library's directory walk
+// would bring far more code into memory for it than the rest of the start-up.
+std::optional<fs::path> findContentsFile(const std::string& directory) {
+  BookNameChoice<char> choice(contentsFileName);
+  bool listed = false;
+  if (DIR* listing = ::opendir(directory.c_str())) {
+    errno = 0;
+    while (const dirent* entry = ::readdir(listing))
+      choice.consider(entry->d_name);
+    listed = errno == 0;
+    ::closedir(listing);
+  }
+  if (listed && !choice.found())
+    return std::nullopt;
+  return fs::path(directory) / choice.chosen();
+}
+#endif
 
 #ifdef _WIN32
 // The file's bytes; nothing when it does not exist.
@@ -151,7 +172,7 @@ ContentsFileTable readContentsText(std::string_view utf8, const std::string& nam
 }
 
 std::optional<FoundContents> readContentsBeside(const std::string& directory) {
-  const auto path = findContentsFile(fs::path(directory));
+  const auto path = findContentsFile(directory);
   if (!path)
     return std::nullopt;
   const std::string name = personName(directory == "." ? path->filename() : *path);
