@@ -287,16 +287,6 @@ TEST(TextScreen, RefusedArgumentsFailWithCodeFiveAndChangeNothing) {
   EXPECT_EQ(failureOf([&] { screen.locate(25, 1); }), FailureCode{}) << "row 25 can be located";
 }
 
-// Rows whose cells differ from `before`, bit 0 for row 1.
-std::uint32_t rowsDiffering(const CellGrid& before, const CellGrid& after) {
-  std::uint32_t rows = 0;
-  for (int r = 0; r < screenRows; ++r) {
-    if (before[r] != after[r])
-      rows |= 1u << r;
-  }
-  return rows;
-}
-
 // One random operation of any kind, refused or not.
 template <typename Pick>
 void writeSomething(TextScreen& screen, Pick& pick) {

@@ -1,6 +1,7 @@
 // Printable views of the screen model, so a failing test shows what the screen held.
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 
@@ -33,6 +34,16 @@ inline bool rowAttributes(const Frame& frame, int row, int from, int to, std::ui
       return false;
   }
   return true;
+}
+
+// Rows whose cells differ, bit 0 for row 1.
+inline std::uint32_t rowsDiffering(const CellGrid& before, const CellGrid& after) {
+  std::uint32_t rows = 0;
+  for (int r = 0; r < screenRows; ++r) {
+    if (before[r] != after[r])
+      rows |= 1u << r;
+  }
+  return rows;
 }
 
 inline std::string padded(std::string text, std::size_t width = 80) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <tuple>
 
+#include "tests/support/ScreenText.h"
 #include "tests/terminal/EmulatedTerminal.h"
 #include "tests/terminal/GridOnTerminal.h"
 #include "tests/terminal/ScreenMaker.h"
@@ -60,16 +61,6 @@ const Case featureSets[] = {
 // 24 rows: a terminal a row short, which the host gives the grid with one row left out.
 const TerminalSize terminalSizes[] = {{25, 80},  {40, 80}, {25, 81}, {40, 120},
                                       {60, 200}, {24, 80}, {24, 120}};
-
-// Rows whose cells differ, bit 0 for row 1.
-std::uint32_t rowsDiffering(const CellGrid& before, const CellGrid& after) {
-  std::uint32_t rows = 0;
-  for (int r = 0; r < screenRows; ++r) {
-    if (before[r] != after[r])
-      rows |= 1u << r;
-  }
-  return rows;
-}
 
 class ScreenWriterOnTerminal : public ::testing::TestWithParam<std::tuple<Case, TerminalSize>> {};
 
