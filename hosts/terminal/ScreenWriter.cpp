@@ -984,9 +984,10 @@ long cellsCost(int count) {
   return count == 0 ? 0 : long{count} + 4;
 }
 
+// A row the caller knows to be unchanged (`mayDiffer` false) is not compared again.
 [[gnu::hot]] RowChange rowChange(const ShownScreen& shown, int row, const CellRow& next,
-                                 const ScreenWriter& writer) {
-  if (shown.stale[row].none() && sameBytes(shown.cells[row], next)) {
+                                 const ScreenWriter& writer, bool mayDiffer = true) {
+  if (shown.stale[row].none() && (!mayDiffer || sameBytes(shown.cells[row], next))) {
     RowChange same;
     same.identical = true;
     return same;
@@ -1224,12 +1225,7 @@ ScreenUpdate ScreenWriter::update(const ShownScreen& shown, const CellGrid& next
   bool changed = false;
   // Rows past the terminal's last are never written.
   for (int r = 0; r < shownRows(now); ++r) {
-    if ((mayDiffer >> r & 1) == 0 && now.stale[r].none()) {
-      changes[r] = RowChange{};
-      changes[r].identical = true;
-      continue;
-    }
-    changes[r] = rowChange(now, r, next[r], *this);
+    changes[r] = rowChange(now, r, next[r], *this, (mayDiffer >> r & 1) != 0);
     changed = changed || changes[r].count > 0;
   }
   if (changed && features_.scrollRegion) {
