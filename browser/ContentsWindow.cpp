@@ -1,7 +1,7 @@
 #include "browser/ContentsWindow.h"
 
 #include <algorithm>
-#include <string>
+#include <string_view>
 
 #include "browser/ReaderState.h"
 #include "console/Numbers.h"
@@ -14,6 +14,90 @@ namespace {
 
 constexpr int windowRows = 20;
 constexpr int firstWindowRow = 3;
+constexpr int lastWindowRow = firstWindowRow + windowRows - 1;
+
+bool allTitlesWriteInPlace(const ContentsTable& contents) {
+  for (int number = 1; number <= contents.count(); ++number) {
+    if (!writesInPlace(contents.entry(number).title))
+      return false;
+  }
+  return true;
+}
+
+// Marked hot, as every key runs it: the linker keeps hot code together, on few pages.
+[[gnu::hot]] void drawEntry(ReaderState& reader, int row, float number) {
+  TextScreen& screen = reader.machine.screen();
+  const bool selected = number == reader.menu.selection;
+  if (selected)
+    screen.setColor(0, 7);
+  screen.locate(row, 1);
+  screen.printLine(reader.contents.entry(toInt16(number)).title);
+  if (selected)
+    screen.setColor(7, 0);
+}
+
+void drawBlankRow(TextScreen& screen, int row) {
+  const FixedTitle blank;
+  screen.locate(row, 1);
+  screen.printLine(blank);
+}
+
+void drawWholeWindow(ReaderState& reader) {
+  const MenuState& menu = reader.menu;
+  const float last = menu.lastVisible;
+  int row = firstWindowRow - 1;
+  for (float number = menu.firstVisible; number <= last; number += 1)
+    drawEntry(reader, ++row, number);
+  // Only a short contents leaves rows: they are blanked, as the page view may have used them.
+  for (++row; row <= lastWindowRow; ++row)
+    drawBlankRow(reader.machine.screen(), row);
+}
+
+// A row written again exactly as the whole window writes it.
+[[gnu::hot]] void drawWindowRow(ReaderState& reader, int row) {
+  const float number = reader.menu.firstVisible + static_cast<float>(row - firstWindowRow);
+  if (number <= reader.menu.lastVisible)
+    drawEntry(reader, row, number);
+  else
+    drawBlankRow(reader.machine.screen(), row);
+}
+
+bool inWindow(const MenuState& menu, float number) {
+  return number >= menu.firstVisible && number <= menu.lastVisible;
+}
+
+int rowOf(const MenuState& menu, float number) {
+  return firstWindowRow + toInt16(number - menu.firstVisible);
+}
+
+// Each row writes only itself, in the normal colours, without scrolling: rewriting some rows
+// then leaves the same screen as writing them all.
+bool rowsStandAlone(const ReaderState& reader) {
+  const TextScreen& screen = reader.machine.screen();
+  const Viewport view = screen.viewport();
+  return reader.titlesWriteInPlace && screen.foreground() == 7 && screen.background() == 0 &&
+         view.top <= firstWindowRow && view.bottom > lastWindowRow;
+}
+
+// True when nothing was written since the window was last drawn and it has not moved since.
+bool windowStillShown(const ReaderState& reader) {
+  const DrawnWindow& drawn = reader.drawn;
+  return drawn.recorded && drawn.revision == reader.machine.screen().revision() &&
+         drawn.menu.firstVisible == reader.menu.firstVisible &&
+         drawn.menu.lastVisible == reader.menu.lastVisible;
+}
+
+// The rows whose highlight changed, then the last row, which the whole window writes last, so
+// that the cursor ends where it would.
+void moveHighlight(ReaderState& reader) {
+  const MenuState& menu = reader.menu;
+  const float was = reader.drawn.menu.selection;
+  if (was != menu.selection && inWindow(menu, was))
+    drawWindowRow(reader, rowOf(menu, was));
+  if (inWindow(menu, menu.selection))
+    drawWindowRow(reader, rowOf(menu, menu.selection));
+  drawWindowRow(reader, lastWindowRow);
+}
 
 }  // namespace
 
@@ -22,6 +106,8 @@ void loadContentsTable(ReaderState& reader) {
     reader.contents = *reader.ownContents;
   else
     parseContentsItems(builtInContentsItems(), reader.contents);
+  reader.titlesWriteInPlace = allTitlesWriteInPlace(reader.contents);
+  reader.drawn = {};
 }
 
 MenuState firstWindow(const ContentsTable& contents) {
@@ -30,27 +116,13 @@ MenuState firstWindow(const ContentsTable& contents) {
   return menu;
 }
 
-// Marked hot, as every key runs it: the linker keeps hot code together, on few pages.
 [[gnu::hot]] void drawContentsWindow(ReaderState& reader) {
-  TextScreen& screen = reader.machine.screen();
-  const MenuState& menu = reader.menu;
-  const float last = menu.lastVisible;
-  int row = 2;
-  for (float number = menu.firstVisible; number <= last; number += 1) {
-    ++row;
-    const bool selected = number == menu.selection;
-    if (selected)
-      screen.setColor(0, 7);
-    screen.locate(row, 1);
-    screen.printLine(reader.contents.entry(toInt16(number)).title);
-    if (selected)
-      screen.setColor(7, 0);
-  }
-  // Only a short contents leaves rows: they are blanked, as the page view may have used them.
-  for (++row; row < firstWindowRow + windowRows; ++row) {
-    screen.locate(row, 1);
-    screen.printLine(std::string(titleWidth, ' '));
-  }
+  const bool standAlone = rowsStandAlone(reader);
+  if (standAlone && windowStillShown(reader))
+    moveHighlight(reader);
+  else
+    drawWholeWindow(reader);
+  reader.drawn = {standAlone, reader.machine.screen().revision(), reader.menu};
 }
 
 }  // namespace zorabel

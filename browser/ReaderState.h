@@ -1,6 +1,7 @@
 // ReaderState: the state of one run of the reader, shared by its modules.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,14 @@ struct MenuState {
   float lastVisible = 20;
 };
 
+// What the contents window last left on rows 3 to 22, so that a move of the highlight alone
+// rewrites only the rows it changes. It holds while the screen's revision is the one recorded.
+struct DrawnWindow {
+  bool recorded = false;
+  std::uint64_t revision = 0;
+  MenuState menu;
+};
+
 struct ReaderState {
   ReaderState(Machine& onMachine, std::string directory)
       : machine(onMachine), bookDirectory(std::move(directory)) {}
@@ -26,6 +35,8 @@ struct ReaderState {
   // read from a file, kept only until they are loaded, come last.
   Machine& machine;
   MenuState menu;
+  DrawnWindow drawn;
+  bool titlesWriteInPlace = false;  // no title moves the cursor or rings: a row is its own
   std::string bookDirectory;
   BookFile book;
   ErrorTrap trap;

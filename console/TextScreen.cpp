@@ -117,6 +117,10 @@ bool writeGlyphs(std::string_view glyphs, std::uint8_t attribute, Cell* cells) {
 
 }  // namespace
 
+bool writesInPlace(std::string_view text) {
+  return glyphRunLength(text) == text.size();
+}
+
 TextScreen::TextScreen(std::function<void()> bell) : bell_(std::move(bell)) {}
 
 std::uint8_t TextScreen::attribute() const {

@@ -10,6 +10,9 @@
 
 namespace zorabel {
 
+// True when writing `text` only puts glyphs: no byte of it moves the cursor, clears or rings.
+bool writesInPlace(std::string_view text);
+
 class TextScreen {
  public:
   // `bell` is called for each code 7 written; the screen itself never sounds.
