@@ -1,7 +1,6 @@
 #include "browser/ContentsWindow.h"
 
 #include <algorithm>
-#include <string_view>
 
 #include "browser/ReaderState.h"
 #include "console/Numbers.h"
@@ -42,24 +41,19 @@ void drawBlankRow(TextScreen& screen, int row) {
   screen.printLine(blank);
 }
 
-void drawWholeWindow(ReaderState& reader) {
-  const MenuState& menu = reader.menu;
-  const float last = menu.lastVisible;
-  int row = firstWindowRow - 1;
-  for (float number = menu.firstVisible; number <= last; number += 1)
-    drawEntry(reader, ++row, number);
-  // Only a short contents leaves rows: they are blanked, as the page view may have used them.
-  for (++row; row <= lastWindowRow; ++row)
-    drawBlankRow(reader.machine.screen(), row);
-}
-
-// A row written again exactly as the whole window writes it.
+// A row as the whole window writes it: its entry, highlighted when selected, or blank past the
+// last entry, which only a short contents leaves (the page view may have used the row).
 [[gnu::hot]] void drawWindowRow(ReaderState& reader, int row) {
   const float number = reader.menu.firstVisible + static_cast<float>(row - firstWindowRow);
   if (number <= reader.menu.lastVisible)
     drawEntry(reader, row, number);
   else
     drawBlankRow(reader.machine.screen(), row);
+}
+
+void drawWholeWindow(ReaderState& reader) {
+  for (int row = firstWindowRow; row <= lastWindowRow; ++row)
+    drawWindowRow(reader, row);
 }
 
 bool inWindow(const MenuState& menu, float number) {
